@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads values from an INI file by the rules of the Windows profile reader, so that settings files
+// written for the Windows program read the same here. Values are returned as the file's bytes;
+// which code page they are in is told by Utf8().
+class ProfileReader {
+public:
+    explicit ProfileReader(const std::string& fileName);  // a missing or unreadable file reads as empty
+    static ProfileReader FromBytes(std::string_view bytes);
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
+
+    // True when the file is valid UTF-8 holding non-ASCII text (with or without a byte-order mark):
+    // its values are then UTF-8; otherwise they are Windows-1251.
+    bool Utf8() const { return utf8_; }
+
+private:
+    ProfileReader() = default;
+    void Load(std::string_view bytes);
+
+    std::string text_;  // the file without any byte-order mark
+    bool utf8_ = false;
+};

@@ -1,0 +1,121 @@
+#include "app/Unit.h"
+
+#include "platform/Application.h"
+#include "platform/Chart.h"
+#include "platform/GradientLabel.h"
+#include "platform/LabeledEdit.h"
+#include "platform/Timer.h"
+#include "platform/TrayIcon.h"
+#include "platform/hid/HidDeviceController.h"
+#include "platform/hid/HidrawBackend.h"
+#include "platform/os/WorkingDirectory.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace {
+
+constexpr int ClientWidth = 262;
+constexpr int ClientHeight = 163;
+constexpr int TemperatureHeight = 77;
+
+}  // namespace
+
+Environment SystemEnvironment() {
+    return {std::make_unique<HidrawBackend>(), InstanceMark::DefaultDirectory(), &CurrentDirectory};
+}
+
+TFormMain::TFormMain(Environment environment)
+    : instanceMarkDirectory_(environment.InstanceMarkDirectory),
+      currentDirectory_(environment.CurrentDirectory) {
+    CreateComponents(std::move(environment.Hid));
+    Application::Guard([this] { FormCreate(this); });
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
+    setWindowTitle(QStringLiteral("Korvelin"));
+    QFont face(QStringLiteral("MS Sans Serif"));
+    face.setPixelSize(11);
+    setFont(face);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    resize(ClientWidth, ClientHeight);
+    setMinimumSize(ClientWidth, ClientHeight);
+
+    TrayIcon = new ::TrayIcon(this);
+    TimerAutoHide = new Timer(this, false, 1000);
+    TrayPopupMenu = new QMenu(this);
+    TrayPopupMenuRestore = TrayPopupMenu->addAction(QStringLiteral("Восстановить"));
+    TrayPopupMenuAbout = TrayPopupMenu->addAction(QStringLiteral("О программе"));
+    TrayPopupMenuExit = TrayPopupMenu->addAction(QStringLiteral("Выход"));
+    TrayIcon->SetPopupMenu(TrayPopupMenu);
+    HidDeviceController = new ::HidDeviceController(std::move(hid), this);
+
+    ProductName = new LabeledEdit(QStringLiteral("Product Name"), this);
+    ProductName->setGeometry(5, 20, 156, 21);
+    VendorName = new LabeledEdit(QStringLiteral("Vendor Name"), this);
+    VendorName->setGeometry(5, 60, 156, 21);
+    ProductID = new LabeledEdit(QStringLiteral("Product ID"), this);
+    ProductID->setGeometry(176, 20, 80, 21);
+    VendorID = new LabeledEdit(QStringLiteral("Vendor ID"), this);
+    VendorID->setGeometry(176, 60, 80, 21);
+    for (LabeledEdit* edit : {ProductName, VendorName, ProductID, VendorID})
+        edit->setEnabled(false);
+
+    TimerGetTemp = new Timer(this, false, 2000);
+    Temperature = new GradientLabel(this);
+    Temperature->setGeometry(0, ClientHeight - TemperatureHeight, ClientWidth, TemperatureHeight);
+    Temperature->SetCaption(QStringLiteral("нет USB-датчика"));
+
+    Chart = new ::Chart(this);
+    Chart->setGeometry(56, 15, 185, 130);
+    Chart->hide();
+    Series1 = Chart->Series1();
+
+    setTabOrder(ProductName, VendorName);
+    setTabOrder(VendorName, ProductID);
+    setTabOrder(ProductID, VendorID);
+    setTabOrder(VendorID, Chart);
+
+    for (QWidget* target : std::initializer_list<QWidget*>{Temperature, ProductName, VendorName, ProductID, VendorID, Chart})
+        target->installEventFilter(this);
+
+    for (QAction* item : {TrayPopupMenuRestore, TrayPopupMenuAbout, TrayPopupMenuExit})
+        connect(item, &QAction::triggered, this,
+                [this, item] { Application::Guard([this, item] { Tray_PopupMenu(item); }); });
+    TrayIcon->OnDblClick = [this] { Application::Guard([this] { TrayIconDblClick(TrayIcon); }); };
+    TimerAutoHide->OnTimer = [this] { Application::Guard([this] { Timer_Start(TimerAutoHide); }); };
+    TimerGetTemp->OnTimer = [this] { Application::Guard([this] { TimerGetTempTimer(TimerGetTemp); }); };
+    HidDeviceController->OnArrival = [this](HidDevice& device) {
+        Application::Guard([this, &device] { HidDeviceControllerArrival(&device); });
+    };
+    HidDeviceController->OnRemoval = [this](HidDevice& device) {
+        Application::Guard([this, &device] { HidDeviceControllerRemoval(&device); });
+    };
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        Application::Guard([this, watched] { TemperatureChartClick(watched); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormMain::mouseDoubleClickEvent(QMouseEvent*) {
+    Application::Guard([this] { TemperatureChartClick(this); });
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    Application::Guard([this] { FormClose(this); });
+    event->accept();
+    QCoreApplication::quit();
+}

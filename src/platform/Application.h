@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// The application object: its title, its message boxes and the guard through which every handler
+// is entered.
+namespace Application {
+
+QString Title();  // "Korvelin": captions the task-bar entry and every message box
+
+// Where the message boxes go. The program shows real modal boxes; tests answer them at once.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual void Message(const QString& caption, const QString& text) = 0;  // no icon, one OK
+    virtual void Error(const QString& caption, const QString& text) = 0;    // error icon, one OK
+};
+void InstallMessageBoxes(MessageBoxes* boxes);  // nullptr restores the real boxes
+
+void ShowMessage(const QString& text);
+void ShowException(const QString& message);
+
+// A request to end made during start-up: the program then leaves before it shows its window.
+void Terminate();
+bool Terminated();
+
+// Runs a handler; an exception that escapes it is shown in the error box and the program goes on.
+template <typename Handler>
+void Guard(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+}
+
+}  // namespace Application

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// One HID device as the controller reports it. The controller owns every device object; the
+// program only keeps references to them between events.
+class HidDevice {
+public:
+    virtual ~HidDevice() = default;
+
+    virtual QString GetProductName() const = 0;  // empty when the device has none
+    virtual QString GetVendorName() const = 0;   // the manufacturer string; empty when none
+    virtual uint16_t VendorID() const = 0;
+    virtual uint16_t ProductID() const = 0;
+    // The longest feature report in bytes, report ID byte included; 0 when it cannot be told.
+    virtual uint16_t FeatureReportByteLength() const = 0;
+    // Identity: the same text for the whole time the device is present, a different text for every
+    // other device present at the same time and for the same device after a replug.
+    virtual QString PhysicalDeviceObjectName() const = 0;
+
+    // Opening may fail; the outcome is not needed, since reads on an unopened device simply fail.
+    virtual void OpenFile() = 0;
+    // Closes the handle when one is open; does nothing otherwise.
+    virtual void CloseFile() = 0;
+    // Reads the feature report whose ID is in buffer[0] into buffer[0..length). Never writes past
+    // length. Fails (returns false) when the device is not open or does not answer.
+    virtual bool GetFeature(uint8_t* buffer, int length) = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/hid/HidBackend.h"
+
+#include <memory>
+
+struct udev;
+struct udev_monitor;
+class QSocketNotifier;
+
+// The HID devices of a Linux system: hidapi's hidraw backend lists and reads them, a udev monitor
+// tells when they come and go.
+class HidrawBackend : public HidBackend {
+public:
+    HidrawBackend();
+    ~HidrawBackend() override;
+
+    std::vector<std::unique_ptr<HidDevice>> Enumerate() override;
+
+private:
+    udev* udev_ = nullptr;
+    udev_monitor* monitor_ = nullptr;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
