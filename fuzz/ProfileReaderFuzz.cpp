@@ -1,0 +1,58 @@
+// libFuzzer target: arbitrary bytes as the settings file, read the way the program reads it.
+#include "app/ProfileReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Query {
+    std::string_view section;
+    std::string_view key;
+};
+
+constexpr Query kQueries[] = {
+    {"HID", "ProductName"}, {"HID", "VendorName"},   {"HID", "ProductID"},  {"HID", "VendorID"},
+    {"TIMERS", "GetTemp"},  {"TIMERS", "Counter"},   {"TIMERS", "AutoHide"}, {"VIEW", "SeriesCount"},
+    {"timers", "gettemp"},  {" HID ", " VendorID "}, {"", "k"},             {"", ""},
+};
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+void Check(const ProfileReader& reader, std::string_view section, std::string_view key) {
+    const std::string text = reader.ReadString(section, key, "*");
+    Require(text.size() <= 2047);
+    // A usable number does not depend on the default; an unusable one gives exactly the default.
+    const int32_t a = reader.ReadInteger(section, key, 0);
+    const int32_t b = reader.ReadInteger(section, key, 1);
+    Require(a == b || (a == 0 && b == 1));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const ProfileReader reader = ProfileReader::FromBytes(bytes);
+    for (const Query& q : kQueries) Check(reader, q.section, q.key);
+
+    // Names taken from the input itself reach the matching paths that fixed names rarely do.
+    const std::string_view section = bytes.substr(0, 8);
+    const std::string_view key = bytes.substr(section.size(), 8);
+    Check(reader, section, key);
+
+    // A UTF-8 byte-order mark in front changes nothing but Utf8(), which then tells validity alone.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kBom.size()) != kBom && size < 4096) {
+        const ProfileReader withBom = ProfileReader::FromBytes(std::string(kBom) + std::string(bytes));
+        for (const Query& q : kQueries) {
+            Require(withBom.ReadString(q.section, q.key, "*") == reader.ReadString(q.section, q.key, "*"));
+        }
+        if (reader.Utf8()) Require(withBom.Utf8());
+    }
+    return 0;
+}
