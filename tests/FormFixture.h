@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/Unit.h"
+#include "platform/Application.h"
+#include "platform/hid/SimulatedHid.h"
+#include "platform/os/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+// Message boxes answered at once, remembered for the test to look at.
+class RecordedBoxes : public Application::MessageBoxes {
+public:
+    struct Box {
+        QString Caption, Text;
+        bool Error;
+    };
+    void Message(const QString& caption, const QString& text) override {
+        Shown.push_back({caption, text, false});
+        if (DuringMessage)
+            DuringMessage();
+    }
+    void Error(const QString& caption, const QString& text) override { Shown.push_back({caption, text, true}); }
+
+    std::vector<Box> Shown;
+    std::function<void()> DuringMessage;  // runs while a box would be open
+};
+
+// A clock the test sets by hand.
+class FixedClock : public Clock {
+public:
+    LocalTime LocalNow() const override { return Now; }
+    int64_t SteadyMs() const override { return Steady; }
+
+    LocalTime Now{2009, 3, 5, 9, 7, 3};
+    int64_t Steady = 1'000'000;
+};
+
+// A real main window on simulated devices, in a fresh working directory, with a fixed clock and
+// answered message boxes.
+class FormTest : public ::testing::Test {
+protected:
+    FormTest() {
+        chmod(QFile::encodeName(markDir.path()).constData(), 0700);
+        workDir = QDir(work.path()).absolutePath();
+        Clock::Install(&clock);
+        Application::InstallMessageBoxes(&boxes);
+    }
+    ~FormTest() override {
+        form.reset();
+        Clock::Install(nullptr);
+        Application::InstallMessageBoxes(nullptr);
+    }
+
+    // Writes KORVELIN.ini into the working directory; call before Start().
+    void WriteSettings(const QByteArray& text) {
+        QFile file(workDir + "/KORVELIN.ini");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    TFormMain& Start() {
+        auto backend = std::make_unique<SimulatedHid>();
+        hid = backend.get();
+        currentWorkDir = workDir;
+        form = std::make_unique<TFormMain>(
+            Environment{std::move(backend), markDir.path(), [] { return currentWorkDir; }});
+        Deliver();
+        return *form;
+    }
+
+    // Lets queued device notices reach the window, as the event loop would.
+    static void Deliver() { QCoreApplication::processEvents(); }
+
+    SimulatedHid::Sensor& Plug(const std::string& id, const QString& product = "Thermo",
+                               std::vector<uint8_t> report = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}) {
+        SimulatedHid::Sensor sensor;
+        sensor.Product = product;
+        sensor.Vendor = "Acme";
+        sensor.VendorId = 5824;
+        sensor.ProductId = 1503;
+        sensor.Report = std::move(report);
+        SimulatedHid::Sensor& plugged = hid->Plug(id, std::move(sensor));
+        Deliver();
+        return plugged;
+    }
+
+    void Unplug(const std::string& id) {
+        hid->Unplug(id);
+        Deliver();
+    }
+
+    QByteArray ReadWorkFile(const QString& name) const {
+        QFile file(workDir + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir work, markDir;
+    QString workDir;
+    FixedClock clock;
+    RecordedBoxes boxes;
+    SimulatedHid* hid = nullptr;
+    std::unique_ptr<TFormMain> form;
+
+    static inline QString currentWorkDir;
+};

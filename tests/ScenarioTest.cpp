@@ -1,0 +1,55 @@
+#include "platform/hid/Scenario.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Action = ScenarioStep::Action;
+
+TEST(Scenario, ReadsEveryKindOfStep) {
+    const auto steps = ParseScenario(
+        "# a comment\n"
+        "\n"
+        "0    plug   s1 vendor=\"Acme Labs\" product=\"Thermo #2\" vid=5824 pid=1503 feature=9\n"
+        "0.5  report s1 00 00 17 08 55 aa   # trailing comment\r\n"
+        "6.5  fail   s1\n"
+        "9    unplug s1\n"
+        "10   plug   s2 pid=7 product=\"\"\n"
+        "12   quit\n");
+    ASSERT_EQ(steps.size(), 6u);
+    EXPECT_EQ(steps[0].What, Action::Plug);
+    EXPECT_EQ(steps[0].Vendor, "Acme Labs");
+    EXPECT_EQ(steps[0].Product, "Thermo #2");
+    EXPECT_EQ(steps[0].VendorId, 5824);
+    EXPECT_EQ(steps[0].ProductId, 1503);
+    EXPECT_EQ(steps[1].Seconds, 0.5);
+    EXPECT_EQ(steps[1].Bytes, (std::vector<uint8_t>{0, 0, 0x17, 0x08, 0x55, 0xAA}));
+    EXPECT_EQ(steps[2].What, Action::Fail);
+    EXPECT_EQ(steps[3].What, Action::Unplug);
+    EXPECT_EQ(steps[4].Vendor, "");
+    EXPECT_EQ(steps[4].VendorId, 0);
+    EXPECT_EQ(steps[4].Feature, 9);
+    EXPECT_EQ(steps[5].What, Action::Quit);
+    EXPECT_EQ(steps[5].Line, 8);
+}
+
+TEST(Scenario, MalformedLinesNameTheirLine) {
+    const char* bad[] = {
+        "x plug s1",          "1 explode s1",        "1 plug",
+        "1 plug s1 vid=70000", "1 plug s1 vid=0x10", "1 plug s1 colour=\"red\"",
+        "1 plug s1 vendor=Acme", "1 plug s1 product=\"open", "1 report s1 1FF",
+        "1 report s1 zz",     "1 fail s1 extra",     "1 quit now",
+        "-1 quit",            "nan quit",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        try {
+            ParseScenario(std::string("# first\n") + line + "\n");
+            ADD_FAILURE() << "accepted";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("line 2:", 0), 0u) << error.what();
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "FormFixture.h"
+
+#include "platform/Chart.h"
+#include "platform/GradientLabel.h"
+#include "platform/LabeledEdit.h"
+#include "platform/Timer.h"
+#include "platform/TrayIcon.h"
+#include "platform/hid/HidDevice.h"
+
+namespace {
+
+class Selection : public FormTest {
+protected:
+    QStringList Edits() const {
+        return {form->ProductName->text(), form->VendorName->text(), form->ProductID->text(), form->VendorID->text()};
+    }
+    bool EditsEnabled() const {
+        return form->ProductName->isEnabled() && form->VendorName->isEnabled() && form->ProductID->isEnabled() &&
+               form->VendorID->isEnabled();
+    }
+    bool Watching() const { return form->TimerGetTemp->Enabled(); }
+};
+
+TEST_F(Selection, AttachesTheFirstDeviceWhenEveryFilterIsAStar) {
+    Start();
+    EXPECT_EQ(Edits(), QStringList({"*", "*", "*", "*"}));
+    EXPECT_FALSE(EditsEnabled());
+
+    form->LastStamp = "stale";
+    form->CounterTicks = 4;
+    SimulatedHid::Sensor& sensor = Plug("s1");
+    sensor.Feature = 9;
+
+    EXPECT_TRUE(Watching());
+    ASSERT_NE(form->Device, nullptr);
+    EXPECT_EQ(sensor.Opens, 1);
+    EXPECT_EQ(form->FeatureLength, 9);
+    EXPECT_EQ(form->CounterTicks, 0u);
+    EXPECT_TRUE(form->LastStamp.isEmpty());
+    EXPECT_EQ(Edits(), QStringList({"Thermo", "Acme", "1503", "5824"}));
+    EXPECT_TRUE(EditsEnabled());
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
+    EXPECT_EQ(form->Temperature->FontSize(), 20);
+    EXPECT_EQ(form->Chart->TitleLine(), QStringLiteral("Текущая температура"));
+    EXPECT_EQ(form->TrayIcon->Hint(), "Korvelin");
+}
+
+TEST_F(Selection, FiltersCompareWholeTextsExactly) {
+    struct Case {
+        const char* Ini;
+        bool Attaches;
+    };
+    const Case cases[] = {
+        {"[HID]\nProductName=Thermo\nVendorName=Acme\nProductID=1503\nVendorID=5824\n", true},
+        {"[HID]\nProductName=thermo\n", false},     // case matters
+        {"[HID]\nProductName=\"Thermo \"\n", false},  // blanks matter
+        {"[HID]\nProductName=Ther*\n", false},      // an asterisk inside a word is a plain character
+        {"[HID]\nVendorID=0x16C0\n", false},        // ids compare as decimal text
+        {"[HID]\nVendorID=05824\n", false},
+        {"[HID]\nVendorID=+5824\n", false},
+        {"[HID]\nProductID=1503\n", true},
+        {"[HID]\nProductName=\n", false},  // empty only matches an empty product string
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        form.reset();
+        WriteSettings(c.Ini);
+        Start();
+        Plug("s1");
+        EXPECT_EQ(Watching(), c.Attaches);
+    }
+}
+
+TEST_F(Selection, AStarPatternMatchesOnlyThatVeryText) {
+    WriteSettings("[HID]\nProductName=Ther*\n");
+    Start();
+    Plug("s1", "Ther*");
+    EXPECT_TRUE(Watching());
+}
+
+TEST_F(Selection, AfterAnAttachOnlyADeviceWithTheSameValuesReplacesIt) {
+    Start();
+    SimulatedHid::Sensor& first = Plug("s1");
+    Plug("other", "Keyboard");
+    EXPECT_EQ(form->Device->GetProductName(), "Thermo");
+
+    SimulatedHid::Sensor& twin = Plug("s2");
+    EXPECT_EQ(twin.Opens, 1);
+    EXPECT_EQ(first.Closes, 0);  // the replaced device stays open until it leaves
+    const QString twinName = form->Device->PhysicalDeviceObjectName();
+    EXPECT_EQ(twinName, twin.Identity);
+
+    Unplug("s1");  // not the watched one any more
+    EXPECT_TRUE(Watching());
+    Unplug("s2");
+    EXPECT_FALSE(Watching());
+    EXPECT_EQ(form->Device, nullptr);
+}
+
+TEST_F(Selection, RemovalOfTheWatchedDeviceStopsReading) {
+    Start();
+    SimulatedHid::Sensor& sensor = Plug("s1");
+    form->TimerGetTempTimer(form->TimerGetTemp);
+    form->TimerGetTempTimer(form->TimerGetTemp);
+    ASSERT_EQ(form->TrayIcon->Hint(), QStringLiteral("Korvelin\nТекущая температура: 23.50°C"));
+
+    Unplug("s1");
+    EXPECT_FALSE(Watching());
+    EXPECT_EQ(form->Device, nullptr);
+    EXPECT_EQ(sensor.Closes, 1);
+    EXPECT_EQ(form->CounterTicks, 0u);
+    EXPECT_TRUE(form->LastStamp.isEmpty());
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("нет USB-датчика"));
+    EXPECT_EQ(form->Temperature->FontSize(), 20);
+    EXPECT_EQ(form->TrayIcon->Hint(), "Korvelin");
+    EXPECT_EQ(form->Chart->TitleLine(), QStringLiteral("Текущая температура"));
+    EXPECT_FALSE(EditsEnabled());
+    EXPECT_EQ(Edits(), QStringList({"Thermo", "Acme", "1503", "5824"}));
+
+    Plug("s1");  // the same sensor again
+    EXPECT_TRUE(Watching());
+}
+
+TEST_F(Selection, RemovalOfAnUnwatchedDeviceChangesNothing) {
+    WriteSettings("[HID]\nProductName=Thermo\n");
+    Start();
+    Plug("keyboard", "Keyboard");
+    Unplug("keyboard");  // nothing watched
+    EXPECT_FALSE(Watching());
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("нет USB-датчика"));
+
+    Plug("s1");
+    form->TimerGetTempTimer(form->TimerGetTemp);
+    Plug("mouse", "Mouse");
+    Unplug("mouse");
+    EXPECT_TRUE(Watching());
+    EXPECT_EQ(form->Device->GetProductName(), "Thermo");
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("23.50°C"));
+}
+
+TEST_F(Selection, AttachAfterReadingsKeepsTheHintUntilTheNextReading) {
+    Start();
+    Plug("s1");
+    form->TimerGetTempTimer(form->TimerGetTemp);
+    Plug("s2");
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
+    EXPECT_EQ(form->TrayIcon->Hint(), QStringLiteral("Korvelin\nТекущая температура: 23.50°C"));
+}
+
+}  // namespace
