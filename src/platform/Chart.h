@@ -3,9 +3,12 @@
 #include <qcustomplot.h>
 
 class FastLineSeries;
+class QRubberBand;
 
 // The chart of recent readings: a flat chart with a gradient background, a title line and one fast
-// line series.
+// line series. Both axes follow the points until the user zooms (left drag towards the lower
+// right) or scrolls (right drag, vertical only); a left drag in any other direction lets them
+// follow the points again.
 class Chart : public QCustomPlot {
 public:
     explicit Chart(QWidget* parent = nullptr);
@@ -14,7 +17,23 @@ public:
     void SetTitleLine(const QString& line);
     FastLineSeries* Series1() const { return series_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
+    void FollowPoints();
+    void ScaleToPoints();
+    void ShowValues(const QCPRange& values);
+    void EndZoomDrag(QPoint end);
+    void ScrollVertically(int fromY, int toY);
+
     QCPTextElement* title_;
     FastLineSeries* series_;
+    QRubberBand* rubberBand_;
+    bool axesHeld_ = false;  // by a zoom or a scroll
+    Qt::MouseButton dragButton_ = Qt::NoButton;
+    QPoint dragStart_, dragLast_;
 };

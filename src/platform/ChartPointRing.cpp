@@ -1,0 +1,26 @@
+#include "platform/ChartPointRing.h"
+
+void ChartPointRing::PushBack(ChartPoint point) {
+    const std::size_t at = head_ + size_;
+    if (at / BlockPoints == blocks_.size())
+        blocks_.push_back(spare_ ? std::move(spare_) : std::make_unique_for_overwrite<ChartPoint[]>(BlockPoints));
+    blocks_[at / BlockPoints][at % BlockPoints] = point;
+    ++size_;
+}
+
+void ChartPointRing::PopFront() {
+    ++head_;
+    --size_;
+    if (head_ == BlockPoints) {
+        spare_ = std::move(blocks_.front());
+        blocks_.pop_front();
+        head_ = 0;
+    }
+}
+
+void ChartPointRing::Clear() {
+    blocks_.clear();
+    spare_.reset();
+    head_ = 0;
+    size_ = 0;
+}
