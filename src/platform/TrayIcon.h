@@ -2,36 +2,40 @@
 
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <cstdint>
 #include <functional>
 
 class QMenu;
 class QWidget;
 
-// The notification-area icon of the application: its hint, its menu, its double-click, and hiding
-// and showing the whole application (window and task-bar entry). Minimising the window hides the
-// application.
+// The notification-area icon of the application: its picture, its hint, its menu, its double-click,
+// and hiding and showing the whole application. Hiding takes away the window together with its
+// task-bar entry; minimising the window by any means hides the application. A single click does
+// nothing.
 class TrayIcon : public QObject {
 public:
     explicit TrayIcon(QWidget* window);
 
-    QString Hint() const { return hint_; }
-    void SetHint(const QString& hint);
-    void SetPopupMenu(QMenu* menu);
+    QString Hint() const { return icon_.toolTip(); }
+    void SetHint(const QString& hint) { icon_.setToolTip(hint); }
+    void SetPopupMenu(QMenu* menu) { icon_.setContextMenu(menu); }
 
+    // Brings the window back where, as large and as it was when hidden, no longer minimised.
     void ShowApplication();
     void HideApplication();
-    bool ApplicationShown() const { return shown_; }
 
     std::function<void()> OnDblClick;
 
+    // The icon as Qt reports on it; tests play its activations through it.
     QSystemTrayIcon& Icon() { return icon_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Activated(QSystemTrayIcon::ActivationReason reason);
+
     QWidget* window_;
     QSystemTrayIcon icon_;
-    QString hint_;
-    bool shown_ = true;
+    int64_t lastMiddleClickMs_ = -1;
 };
