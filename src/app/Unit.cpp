@@ -21,6 +21,9 @@ namespace {
 constexpr int ClientWidth = 262;
 constexpr int ClientHeight = 163;
 constexpr int TemperatureHeight = 77;
+// The frame the layout was made for turns the client area into a 270 x 190 window; the window is
+// centred as if its frame were that one, since a window manager's frame is known only once shown.
+constexpr QPoint HalfOuterSize(270 / 2, 190 / 2);
 
 }  // namespace
 
@@ -99,7 +102,7 @@ void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
     };
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+        move(screen->availableGeometry().center() - HalfOuterSize);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {

@@ -4,10 +4,12 @@
 #include "platform/GradientLabel.h"
 #include "platform/LabeledEdit.h"
 
+// The view is read from the label's own visibility, not from whether it is on screen: the window
+// may be hidden in the tray or not yet shown.
 void TFormMain::TemperatureChartClick(QObject*) {
     chartFillsClient_ = true;
     Chart->setGeometry(rect());
-    Temperature->setVisible(!Temperature->isVisible());
+    Temperature->setVisible(Temperature->isHidden());
     const bool labelView = !Temperature->isHidden();
     for (LabeledEdit* edit : {ProductName, ProductID, VendorName, VendorID})
         edit->setVisible(labelView);

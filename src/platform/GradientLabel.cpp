@@ -5,7 +5,11 @@
 #include <QPainterPath>
 
 GradientLabel::GradientLabel(QWidget* parent) : QWidget(parent) {
-    QFont face(QStringLiteral("Tahoma"));
+    // Where Tahoma is missing, fontconfig's usual stand-in (DejaVu Sans) is so much wider that
+    // "нет USB-датчика" would be cut off at the window's starting width; Liberation Sans keeps
+    // Tahoma's widths closely enough.
+    QFont face;
+    face.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
     face.setBold(true);
     face.setPointSize(20);
     setFont(face);
