@@ -20,13 +20,18 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The permission bits a file created with open() would get: 0666 less the process's umask.
+mode_t NewFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view content) {
-    mode_t mode = 0666 & ~[] { const mode_t mask = umask(0); umask(mask); return mask; }();
     struct stat old {};
-    if (stat(path.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
+    const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : NewFileMode();
 
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
@@ -44,8 +49,14 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
+    struct stat before {};
+    fstat(fd, &before);
     // One write call, so the line lands whole at the end even when another program appends too.
     const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const bool whole = written == static_cast<ssize_t>(bytes.size());
+    // A disk that fills up mid-line would leave half a line for the readers: take it back.
+    if (!whole && written > 0)
+        ftruncate(fd, before.st_size);
     const bool closed = close(fd) == 0;
-    return written == static_cast<ssize_t>(bytes.size()) && closed;
+    return whole && closed;
 }

@@ -1,0 +1,235 @@
+#include "FormFixture.h"
+
+#include "platform/Timer.h"
+#include "records/FileWrites.h"
+#include "records/TimeStamp.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+const QByteArray Degree("\xB0", 1);
+
+class ReadingFiles : public FormTest {
+protected:
+    // Starts with the given settings, attaches a thermometer reading 23.50 and takes its first
+    // valid reading at 09:07:03 on 5 March 2009.
+    SimulatedHid::Sensor& StartReading(const QByteArray& settings) {
+        WriteSettings(settings);
+        Start();
+        SimulatedHid::Sensor& sensor = Plug("s1");
+        Tick();
+        return sensor;
+    }
+    void Tick() {
+        form->TimerGetTempTimer(form->TimerGetTemp);
+        ++clock.Now.Second;
+    }
+    QStringList Leftovers() const {
+        return QDir(workDir).entryList({"KORVELIN.dat.*"}, QDir::Files | QDir::Hidden);
+    }
+};
+
+TEST(TimeStamp, PadsEveryFieldButTheYear) {
+    EXPECT_EQ(FormatTimeStamp({2009, 3, 5, 9, 7, 3}), "05.03.2009, 09:07:03");
+    EXPECT_EQ(FormatTimeStamp({2026, 12, 31, 23, 59, 59}), "31.12.2026, 23:59:59");
+    EXPECT_EQ(FormatTimeStamp({987, 1, 1, 0, 0, 0}), "01.01.987, 00:00:00");
+}
+
+TEST_F(ReadingFiles, TheSecondReadingWritesBothFilesWithTheFirstOnesTime) {
+    StartReading("[TIMERS]\nCounter=1\n");
+    EXPECT_FALSE(QFileInfo::exists(workDir + "/KORVELIN.dat"));  // the first reading only takes the time
+    Tick();
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:03, 23.50" + Degree + "C\r\n");
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat").size(), 31);
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv"), "05.03.2009, 09:07:03, 23.50\r\n");
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv").size(), 29);
+
+    Tick();
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:04, 23.50" + Degree + "C\r\n");
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv"), "05.03.2009, 09:07:03, 23.50\r\n05.03.2009, 09:07:04, 23.50\r\n");
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(ReadingFiles, NegativeReadingsKeepTheirSign) {
+    SimulatedHid::Sensor& sensor = StartReading("[TIMERS]\nCounter=1\n");
+    sensor.Report = {0, 1, 0, 8, 0x55, 0xAA};
+    Tick();
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:03, -0.50" + Degree + "C\r\n");
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv"), "05.03.2009, 09:07:03, -0.50\r\n");
+}
+
+TEST_F(ReadingFiles, HistoryComesEveryCounterReadingsAndRestartsOnAttach) {
+    struct Case {
+        const char* Settings;
+        std::vector<int> HistoryLinesAfterEachReading;  // readings 2, 3, ...
+    };
+    const Case cases[] = {
+        {"[TIMERS]\nCounter=3\n", {0, 0, 1, 1, 1, 2}},
+        {"[TIMERS]\nCounter=1\n", {1, 2, 3}},
+        {"[TIMERS]\nCounter=0\n", {0, 0, 0}},
+        {"[TIMERS]\nCounter=-4\n", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Settings);
+        form.reset();
+        QFile::remove(workDir + "/KORVELIN.csv");
+        StartReading(c.Settings);
+        for (int expected : c.HistoryLinesAfterEachReading) {
+            Tick();
+            EXPECT_EQ(ReadWorkFile("KORVELIN.csv").count('\n'), expected);
+        }
+        if (form->Counter == 0) {
+            EXPECT_FALSE(QFileInfo::exists(workDir + "/KORVELIN.csv"));
+            EXPECT_EQ(form->CounterTicks, 0u);
+        }
+    }
+
+    // After a re-attach the count starts again, whatever it had reached.
+    form.reset();
+    QFile::remove(workDir + "/KORVELIN.csv");
+    StartReading("[TIMERS]\nCounter=3\n");
+    Tick();
+    Tick();  // two counted: one more would write
+    Unplug("s1");
+    Plug("s1");
+    for (int reading = 1; reading <= 3; ++reading)
+        Tick();
+    EXPECT_TRUE(ReadWorkFile("KORVELIN.csv").isEmpty());
+    Tick();  // the fourth valid reading after the attach
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv").count('\n'), 1);
+}
+
+TEST_F(ReadingFiles, ReportsThatAreNoReadingWriteNothingAndKeepTheTime) {
+    SimulatedHid::Sensor& sensor = StartReading("[TIMERS]\nCounter=1\n");
+    for (const std::vector<uint8_t>& report : {std::vector<uint8_t>{0, 1, 255, 0, 0x55, 0xAA},
+                                               std::vector<uint8_t>{0, 0, 30, 0, 0x55, 0xAB}}) {
+        sensor.Report = report;
+        Tick();
+    }
+    EXPECT_FALSE(QFileInfo::exists(workDir + "/KORVELIN.dat"));
+    EXPECT_EQ(form->CounterTicks, 0u);
+    sensor.Report = {0, 0, 24, 0, 0x55, 0xAA};
+    Tick();
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:03, 24.0" + Degree + "C\r\n");
+}
+
+TEST_F(ReadingFiles, HistoryGrownByAnotherProgramIsExtendedAtItsEnd) {
+    StartReading("[TIMERS]\nCounter=1\n");
+    Tick();
+    QFile other(workDir + "/KORVELIN.csv");
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("written by another program\r\n");
+    other.close();
+    Tick();
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv"),
+              "05.03.2009, 09:07:03, 23.50\r\nwritten by another program\r\n05.03.2009, 09:07:04, 23.50\r\n");
+}
+
+TEST_F(ReadingFiles, AFileThatCannotBeWrittenIsSkippedAndTheNextReadingTriesAgain) {
+    StartReading("[TIMERS]\nCounter=1\n");
+    const QString writable = workDir;
+    form->WorkDir = workDir + "/missing";  // no directory to write in
+    Tick();
+    EXPECT_EQ(form->CounterTicks, 0u);  // the failed write still counted, and the history reset it
+    EXPECT_EQ(form->LastStamp, "05.03.2009, 09:07:04");
+
+    form->WorkDir = writable;
+    ASSERT_TRUE(QDir(workDir).mkdir("KORVELIN.dat"));  // the name is taken by a directory
+    Tick();
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv"), "05.03.2009, 09:07:04, 23.50\r\n");
+
+    ASSERT_TRUE(QDir(workDir).rmdir("KORVELIN.dat"));
+    Tick();
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:05, 23.50" + Degree + "C\r\n");
+}
+
+// The process's file-size limit makes writes fail as on a full disk, also for root.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t room) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{room, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+TEST_F(ReadingFiles, AFullDiskLeavesTheOldFilesWholeAndNoTemporaryFile) {
+    StartReading("[TIMERS]\nCounter=1\n");
+    Tick();
+    const QByteArray history = ReadWorkFile("KORVELIN.csv");
+    const QByteArray third = "05.03.2009, 09:07:04, 23.50" + Degree + "C\r\n";
+    {
+        const FullDisk full(40);  // room for the current line, not for a second history line
+        Tick();
+    }
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), third);
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv"), history);  // no half line
+    {
+        const FullDisk full(0);
+        Tick();
+    }
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), third);
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv"), history);
+    EXPECT_TRUE(Leftovers().isEmpty());
+    Tick();
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv").count('\n'), 2);
+}
+
+TEST(FileWrites, ReplacingKeepsTheFilesPermissions) {
+    QTemporaryDir dir;
+    const std::string path = QFile::encodeName(dir.path() + "/KORVELIN.dat").toStdString();
+    ASSERT_TRUE(ReplaceFile(path, "one\r\n"));
+    chmod(path.c_str(), 0640);
+    ASSERT_TRUE(ReplaceFile(path, "two\r\n"));
+    struct stat info {};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(ReadingFiles, AReaderNeverSeesThePresentFileEmptyOrHalfWritten) {
+    StartReading("[TIMERS]\nCounter=0\n");
+    Tick();
+    const std::string path = QFile::encodeName(workDir + "/KORVELIN.dat").toStdString();
+    std::atomic<bool> done = false;
+    std::atomic<int> reads = 0, bad = 0;
+    std::thread reader([&] {
+        while (!done) {
+            std::ifstream file(path, std::ios::binary);
+            std::ostringstream text;
+            text << file.rdbuf();
+            const std::string line = text.str();
+            if (line.size() != 31 || line.compare(29, 2, "\r\n") != 0)
+                ++bad;
+            ++reads;
+        }
+    });
+    for (int reading = 0; reading < 2000; ++reading) {
+        clock.Now.Second = reading % 60;
+        form->TimerGetTempTimer(form->TimerGetTemp);
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(bad, 0);
+}
+
+}  // namespace
