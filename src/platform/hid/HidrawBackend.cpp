@@ -100,17 +100,26 @@ HidrawBackend::~HidrawBackend() {
     hid_exit();
 }
 
-std::vector<std::unique_ptr<HidDevice>> HidrawBackend::Enumerate() {
-    std::vector<std::unique_ptr<HidDevice>> devices;
+std::vector<HidrawListing> ListHidrawDevices() {
+    std::vector<HidrawListing> listing;
     std::set<std::string> listed;
     hid_device_info* all = hid_enumerate(0, 0);
     for (const hid_device_info* info = all; info; info = info->next) {
-        // hidapi lists a node once per top-level usage; the program sees each device once. A node
-        // this user cannot open is not a device the program can watch.
-        if (!listed.insert(info->path).second || access(info->path, R_OK | W_OK) != 0)
+        // hidapi lists a node once per top-level usage; the program sees each device once.
+        if (!listed.insert(info->path).second)
             continue;
-        devices.push_back(std::make_unique<HidrawDevice>(*info));
+        listing.push_back({std::make_unique<HidrawDevice>(*info), QString::fromLocal8Bit(info->path),
+                           access(info->path, R_OK | W_OK) == 0});
     }
     hid_free_enumeration(all);
+    return listing;
+}
+
+std::vector<std::unique_ptr<HidDevice>> HidrawBackend::Enumerate() {
+    // A node this user cannot open is not a device the program can watch.
+    std::vector<std::unique_ptr<HidDevice>> devices;
+    for (HidrawListing& entry : ListHidrawDevices())
+        if (entry.Openable)
+            devices.push_back(std::move(entry.Device));
     return devices;
 }
