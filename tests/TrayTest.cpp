@@ -61,6 +61,15 @@ TEST_F(Tray, IconMenuAndPicture) {
         EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
 }
 
+TEST_F(Tray, HintOfAReadingFitsTheNotificationArea) {
+    StartWithAutoHide("0");
+    Plug("t1", "Thermo", {0x00, 0x00, 0x17, 0x08, 0x55, 0xAA, 0x00, 0x00, 0x00});
+    clock.Steady += form->TimerGetTemp->Interval();
+    form->TimerGetTemp->CheckDue();
+    EXPECT_EQ(form->TrayIcon->Hint(), "Korvelin\nТекущая температура: 23.50°C");
+    EXPECT_LT(form->TrayIcon->Hint().size(), 63);
+}
+
 struct StartState {
     const char* AutoHide;
     bool Enabled;
@@ -173,14 +182,11 @@ INSTANTIATE_TEST_SUITE_P(AutoHide, TrayDoubleClickWhileShown, ::testing::Values(
 TEST_F(Tray, OnlyADoubleClickShowsTheApplication) {
     StartWithAutoHide("0");
     form->TrayIcon->HideApplication();
-    for (auto single : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
+    for (auto single : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick})
         Activate(single);
-        clock.Steady += 1000;
-    }
     EXPECT_FALSE(Shown());
 
-    Activate(QSystemTrayIcon::MiddleClick);
-    Activate(QSystemTrayIcon::MiddleClick);
+    DoubleClickIcon();
     EXPECT_TRUE(Shown());
 }
 
@@ -209,13 +215,20 @@ TEST_F(Tray, MenuItemsAreToldApartBySender) {
     EXPECT_EQ(boxes.Shown.size(), 1u);
 }
 
-TEST_F(Tray, MinimisingHidesAndShowingBringsTheWindowBackAsItWas) {
+struct Minimise {
+    const char* Name;
+    void (*Apply)(QWidget&);
+};
+
+class TrayMinimised : public Tray, public ::testing::WithParamInterface<Minimise> {};
+
+TEST_P(TrayMinimised, HidesAndShowingBringsTheWindowBackAsItWas) {
     StartWithAutoHide("0");
     form->setGeometry(40, 50, 400, 300);
     form->TemperatureChartClick(form.get());
     const QRect geometry = form->geometry();
 
-    form->setWindowState(Qt::WindowMinimized);
+    GetParam().Apply(*form);
     Deliver();
     EXPECT_FALSE(Shown());
     EXPECT_FALSE(form->TimerAutoHide->Enabled());
@@ -227,5 +240,13 @@ TEST_F(Tray, MinimisingHidesAndShowingBringsTheWindowBackAsItWas) {
     EXPECT_EQ(form->geometry(), geometry);
     EXPECT_TRUE(form->Chart->isVisible());
 }
+
+// By a change of state, as the window manager reports a minimise, and the way Qt minimises a
+// window itself, which shows it again right after the change of state.
+INSTANTIATE_TEST_SUITE_P(
+    Tray, TrayMinimised,
+    ::testing::Values(Minimise{"StateChange", [](QWidget& window) { window.setWindowState(Qt::WindowMinimized); }},
+                      Minimise{"ShowMinimized", [](QWidget& window) { window.showMinimized(); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -1,12 +1,8 @@
 #include "platform/TrayIcon.h"
 
-#include "platform/os/Clock.h"
-
 #include <QEvent>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
-#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,26 +37,15 @@ void TrayIcon::ShowApplication() {
 
 void TrayIcon::HideApplication() { window_->hide(); }
 
+// Qt reports the first click of a double-click on its own, and double-clicks of the left button only.
 void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) {
-        if (OnDblClick)
-            OnDblClick();
-        return;
-    }
-    // Qt reports double-clicks of the left button only; one of the middle button arrives as two
-    // middle clicks in quick succession.
-    if (reason != QSystemTrayIcon::MiddleClick)
-        return;
-    const int64_t now = Clock::Current().SteadyMs();
-    const bool second = lastMiddleClickMs_ >= 0 &&
-                        now - lastMiddleClickMs_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    lastMiddleClickMs_ = second ? -1 : now;
-    if (second && OnDblClick)
+    if (reason == QSystemTrayIcon::DoubleClick && OnDblClick)
         OnDblClick();
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
-    // Hiding inside the minimise event itself is undone by Qt, so it waits for the next turn.
+    // A hide inside the minimise event would be undone by showMinimized(), which shows the window
+    // right after the event: the hide waits for the next turn of the event loop.
     if (watched == window_ && event->type() == QEvent::WindowStateChange && window_->isMinimized())
         QTimer::singleShot(0, this, [this] {
             if (window_->isMinimized())

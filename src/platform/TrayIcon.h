@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QSystemTrayIcon>
-#include <cstdint>
 #include <functional>
 
 class QMenu;
@@ -20,7 +19,7 @@ public:
     void SetHint(const QString& hint) { icon_.setToolTip(hint); }
     void SetPopupMenu(QMenu* menu) { icon_.setContextMenu(menu); }
 
-    // Brings the window back where, as large and as it was when hidden, no longer minimised.
+    // Shows the window again at the place and size and in the view it was hidden with, not minimised.
     void ShowApplication();
     void HideApplication();
 
@@ -37,5 +36,4 @@ private:
 
     QWidget* window_;
     QSystemTrayIcon icon_;
-    int64_t lastMiddleClickMs_ = -1;
 };
