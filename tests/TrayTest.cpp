@@ -15,12 +15,11 @@ constexpr uint32_t OneHideOnlyPeriod = 4294966296u;  // -1 s as an unsigned mill
 // and the auto-hide timer is ticked by hand.
 class Tray : public FormTest {
 protected:
-    TFormMain& StartWithAutoHide(const QByteArray& seconds) {
+    void StartWithAutoHide(const QByteArray& seconds) {
         WriteSettings("[TIMERS]\nAutoHide=" + seconds + "\n");
         Start();
         form->show();
         started = clock.Steady;
-        return *form;
     }
 
     // Moves the clock to the given moment and lets the timer tick if it is due.
@@ -57,8 +56,15 @@ TEST_F(Tray, IconMenuAndPicture) {
     EXPECT_EQ(captions, (QStringList{"Восстановить", "О программе", "Выход"}));
     EXPECT_EQ(form->TrayPopupMenu->defaultAction(), nullptr);
 
-    for (const QIcon& icon : {form->TrayIcon->Icon().icon(), form->windowIcon()})
+    for (const QIcon& icon : {form->TrayIcon->Icon().icon(), form->windowIcon()}) {
         EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
+        for (const int side : {16, 32}) {
+            const QImage picture = icon.pixmap(side, side).toImage();
+            ASSERT_EQ(picture.size(), QSize(side, side));
+            const QColor bulb = picture.pixelColor(side * 3 / 16, side * 13 / 16);
+            EXPECT_GT(bulb.blue(), 2 * bulb.red()) << side;
+        }
+    }
 }
 
 TEST_F(Tray, HintOfAReadingFitsTheNotificationArea) {
