@@ -16,6 +16,7 @@ demo=${KORVELIN_BUILD_DIR:-$root/build}/tools/korvelin-demo
 source "$root/scripts/lib/xsession.sh"
 
 work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 fail() {
   echo "tray.sh: FAILED: $*" >&2
   [[ -s $work/demo.log ]] && sed 's/^/  demo: /' "$work/demo.log" >&2
@@ -128,7 +129,6 @@ popup_other_than() { popups | grep -qvx "$1"; }
 mark=$(instance_mark)
 xsession_wait_for 120 mark_free "$mark" || fail "another instance keeps running (it holds $mark)"
 
-trap 'rm -rf "$work"' EXIT
 xsession_start
 trap 'xsession_stop; rm -rf "$work"' EXIT
 
@@ -177,7 +177,7 @@ demo_running || fail "the demo ended on minimise"
 double_click_icon
 wait_until "a double-click did not bring the minimised window back" shown "$main"
 wait_until "the window did not settle after coming back" settled "$main"
-[[ $(geometry_of "$main") == "$placed" ]] || fail "the window came back at $(geometry_of "$main")instead of $placed"
+[[ $(geometry_of "$main") == "$placed" ]] || fail "the window came back at $(geometry_of "$main"), not at $placed"
 normal_state "$main" || fail "the window came back minimised"
 
 wait_until "the thermometer's 23.50 did not reach KORVELIN.dat" grep -q '23\.50' KORVELIN.dat
