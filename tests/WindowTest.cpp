@@ -116,6 +116,38 @@ TEST_F(Window, EditsStartDisabledShowingTheFiltersOfTheSettings) {
     }
 }
 
+bool Blue(QColor c) { return c.blue() > c.red() + 60 && c.blue() > c.green() + 60; }
+bool Teal(QColor c) { return c.green() > c.red() + 40 && c.blue() > c.red() + 40 && std::abs(c.green() - c.blue()) < 30; }
+
+int CountPixels(const QImage& image, QRect area, bool (*kind)(QColor)) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += kind(image.pixelColor(x, y));
+    return count;
+}
+
+TEST_F(Window, BoxesShowBlueTextsAndTealCaptionsOnlyOnceEnabled) {
+    Show();
+    const auto colouredPixels = [this] {
+        const QImage window = form->grab().toImage();
+        std::vector<std::pair<int, int>> counts;  // of blue in the box, of teal in the caption
+        for (const LabeledEdit* edit : Edits())
+            counts.emplace_back(CountPixels(window, edit->geometry().adjusted(3, 3, -3, -3), Blue),
+                                CountPixels(window, edit->EditLabel()->geometry(), Teal));
+        return counts;
+    };
+    for (const auto& [blue, teal] : colouredPixels()) {
+        EXPECT_EQ(blue, 0);
+        EXPECT_EQ(teal, 0);
+    }
+    Plug("s1");
+    for (const auto& [blue, teal] : colouredPixels()) {
+        EXPECT_GT(blue, 10);
+        EXPECT_GT(teal, 10);
+    }
+}
+
 TEST_F(Window, CannotBeMadeSmallerThanItsStartingClientArea) {
     Show();
     EXPECT_EQ(form->minimumSize(), QSize(262, 163));

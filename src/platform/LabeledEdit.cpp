@@ -13,6 +13,9 @@ LabeledEdit::LabeledEdit(const QString& caption, QWidget* parent)
     boxColours.setColor(QPalette::Active, QPalette::Text, Qt::blue);
     boxColours.setColor(QPalette::Inactive, QPalette::Text, Qt::blue);
     setPalette(boxColours);
+    // Left to itself the caption would take its text role from the parent's background, which
+    // on a button-face window is the button text, and ignore the teal.
+    label_->setForegroundRole(QPalette::WindowText);
     QPalette captionColours = label_->palette();
     captionColours.setColor(QPalette::Active, QPalette::WindowText, QColor(0, 128, 128));
     captionColours.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0, 128, 128));
