@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 // Pictures of the window for the README: run with KORVELIN_SCREENSHOT_DIR set to the folder to
@@ -28,7 +30,8 @@ TEST_F(WindowPictures, BothViewsAtTheStartingSize) {
 
     SimulatedHid::Sensor& sensor = Plug("s1", "USB Thermometer");
     for (int reading = 0; reading < 40; ++reading) {
-        const int sixteenths = 22 * 16 + (reading * 7) % 40 + reading;
+        const double celsius = 23.0 + 1.5 * std::sin(reading / 6.0) + reading / 20.0;
+        const int sixteenths = int(std::lround(celsius * 16));
         sensor.Report = {0, 0, uint8_t(sixteenths / 16), uint8_t(sixteenths % 16), 0x55, 0xAA, 0, 0, 0};
         form->TimerGetTempTimer(form->TimerGetTemp);
     }
