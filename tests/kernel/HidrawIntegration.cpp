@@ -1,7 +1,7 @@
 // The hidraw controller against the kernel's own HID stack: virtual USB thermometers made through
 // uhid come and go while a controller watches, as they would on a user's machine. Runs as root
-// inside a guest with systemd-udevd; the HidrawUnprivileged cases run as a user without root rights
-// beside a sensor that the rig has plugged.
+// inside a guest with systemd-udevd, whose rules (set by the rig) open sensors with product id
+// SharedProductId to every user.
 #include "UhidSensor.h"
 
 #include "platform/hid/HidDeviceController.h"
@@ -21,21 +21,47 @@
 namespace {
 
 const std::vector<uint8_t> Report23_50 = {0x00, 0x00, 23, 8, 0x55, 0xAA, 0x00, 0x00, 0x00};
+constexpr uint16_t SharedProductId = 1504;
+constexpr uid_t Nobody = 65534;
 
-UhidSensor::Identity Thermometer(const std::string& product, uint16_t feature = 9) {
-    return {product, 5824, 1503, feature};
+UhidSensor::Identity Thermometer(const std::string& product, uint16_t feature = 9, uint16_t productId = 1503) {
+    return {product, 5824, productId, feature, {}};
 }
+
+// While it lives, this process is an ordinary user's: the controller's checks of what it may open
+// look at the real user, not only the effective one. Root stays the saved user, to come back.
+class AsNobody {
+public:
+    AsNobody() { Switch(Nobody); }
+    ~AsNobody() { Switch(0); }
+
+    // Root again for as long as it lives, for what only root may do (making uhid devices).
+    class Root {
+    public:
+        Root() { Switch(0); }
+        ~Root() { Switch(Nobody); }
+    };
+
+private:
+    static void Switch(uid_t to) {
+        if (to != 0 && (setresgid(to, to, 0) != 0 || setresuid(to, to, 0) != 0))
+            throw std::runtime_error("cannot become nobody");
+        if (to == 0 && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0))
+            throw std::runtime_error("cannot become root again");
+    }
+};
 
 // Virtual sensors, answered from a thread of their own: a feature read waits in the kernel until
 // the device replies, and the test's own thread is the one reading.
 class VirtualSensors {
 public:
-    void Plug(const std::string& product, uint16_t feature = 9) {
-        auto sensor = std::make_unique<UhidSensor>(Thermometer(product, feature));
+    void Plug(const UhidSensor::Identity& identity) {
+        auto sensor = std::make_unique<UhidSensor>(identity);
         sensor->SetReport(Report23_50);
         std::scoped_lock lock(mutex_);
-        sensors_[product] = std::move(sensor);
+        sensors_[identity.Product] = std::move(sensor);
     }
+    void Plug(const std::string& product) { Plug(Thermometer(product)); }
     void Unplug(const std::string& product) {
         std::scoped_lock lock(mutex_);
         sensors_.erase(product);
@@ -100,10 +126,16 @@ private:
     HidDeviceController controller_;
 };
 
+// The node of a sensor, once the kernel has made it: uhid adds the device after the plug returns.
+// Runs no events, so the controller does not look meanwhile.
 QString NodeOf(const QString& product) {
-    for (const HidrawListing& entry : ListHidrawDevices())
-        if (entry.Device->GetProductName() == product)
-            return entry.Node;
+    const QDeadlineTimer deadline(std::chrono::seconds(10));
+    do {
+        for (const HidrawListing& entry : ListHidrawDevices())
+            if (entry.Device->GetProductName() == product)
+                return entry.Node;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (!deadline.hasExpired());
     return {};
 }
 
@@ -189,7 +221,7 @@ TEST(HidrawController, TellsTwoSensorsApartAndLosesOnlyTheOneThatLeaves) {
     Watcher watcher;
     QCoreApplication::processEvents();
     sensors.Plug("Korvelin Test A");
-    sensors.Plug("Korvelin Test B", 33);
+    sensors.Plug(Thermometer("Korvelin Test B", 33));
     ASSERT_TRUE(watcher.WaitForNotices(2));
     const std::vector<Notice>& notices = watcher.Notices();
     ASSERT_TRUE(notices[0].Arrival && notices[1].Arrival);
@@ -214,23 +246,44 @@ TEST(HidrawController, TellsTwoSensorsApartAndLosesOnlyTheOneThatLeaves) {
     stays.CloseFile();
 }
 
-// The rig plugs this sensor as root; its node is then root's alone.
-TEST(HidrawUnprivileged, ANodeThisUserCannotOpenIsListedButNotReported) {
-    ASSERT_NE(getuid(), 0u) << "run this case as a user without root rights";
-    const QString product = QStringLiteral("Korvelin Test Locked");
-
-    bool listed = false;
-    for (const HidrawListing& entry : ListHidrawDevices())
-        if (entry.Device->GetProductName() == product) {
-            listed = true;
-            EXPECT_FALSE(entry.Openable);
-            EXPECT_EQ(entry.Device->FeatureReportByteLength(), 9);
-        }
-    ASSERT_TRUE(listed) << "the rig did not plug the sensor";
-
+TEST(HidrawController, ReportsADeviceWithSeveralTopLevelCollectionsOnce) {
+    // hidapi lists such a device once per collection.
+    UhidSensor::Identity composite = Thermometer("Korvelin Test Composite");
+    composite.Descriptor = ThermometerDescriptor(9);
+    const std::vector<uint8_t> second = {0x06, 0x01, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x02, 0x75,
+                                         0x08, 0x95, 0x04, 0x81, 0x02, 0xC0};
+    composite.Descriptor.insert(composite.Descriptor.end(), second.begin(), second.end());
+    VirtualSensors sensors;
+    sensors.Plug(composite);
     Watcher watcher;
-    QCoreApplication::processEvents();  // delivers the controller's first report of what is present
-    EXPECT_TRUE(watcher.Notices().empty());
+    ASSERT_TRUE(watcher.WaitForNotices(1));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(watcher.Notices().size(), 1u);
+    EXPECT_EQ(watcher.Notices()[0].Device->FeatureReportByteLength(), 9);
+}
+
+TEST(HidrawController, ReportsOnlyWhatTheUserMayOpenAndASensorOnceItsRulesHaveRun) {
+    VirtualSensors sensors;
+    sensors.Plug("Korvelin Test Locked");
+    AsNobody user;
+    Watcher watcher;
+    QCoreApplication::processEvents();  // the controller's first report of what is present
+    EXPECT_TRUE(watcher.Notices().empty()) << "a node only root may open was reported";
+
+    // udev opens this one to every user only after the kernel has made its node; the controller
+    // must not have looked at it before.
+    {
+        AsNobody::Root root;
+        sensors.Plug(Thermometer("Korvelin Test Shared", 9, SharedProductId));
+    }
+    ASSERT_TRUE(watcher.WaitForNotices(1));
+    const Notice& arrival = watcher.Notices()[0];
+    EXPECT_EQ(arrival.Product, "Korvelin Test Shared");
+    std::vector<uint8_t> buffer(20, 0);
+    arrival.Device->OpenFile();
+    EXPECT_TRUE(arrival.Device->GetFeature(buffer.data(), 9));
+    arrival.Device->CloseFile();
 }
 
 }  // namespace

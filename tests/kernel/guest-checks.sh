@@ -1,8 +1,8 @@
 #!/bin/bash
 # guest-checks.sh INTEGRATION VIRTUAL-SENSOR HIDLIST KORVELIN
 # Runs as root inside the test guest (guest-boot.sh), where uhid makes real HID devices and
-# systemd-udevd announces them: the hidraw controller's tests, a sensor that only root may open,
-# korvelin-hidlist and its udev rule, and the real program reading a virtual sensor under Xvfb.
+# systemd-udevd announces them: the hidraw controller's tests, the virtual sensor tool's refusals,
+# the real program reading a virtual sensor under Xvfb, korvelin-hidlist and its udev rule.
 set -uo pipefail
 integration=$1 sensor=$2 hidlist=$3 korvelin=$4
 work=$(mktemp -d)
@@ -66,27 +66,21 @@ hidlist_block() {
 }
 
 echo "== hidraw controller"
-timeout 240 "$integration" --gtest_filter=-HidrawUnprivileged.* || fail "hidraw controller"
+# Sensors with product id 1504 (05E0) are every user's: the controller's tests need one that udev
+# opens only after the kernel has made it.
+mkdir -p /run/udev/rules.d
+echo 'SUBSYSTEM=="hidraw", KERNELS=="*:16C0:05E0.*", MODE="0666"' > /run/udev/rules.d/60-korvelin-test.rules
+udevadm control --reload-rules
+timeout 240 "$integration" || fail "hidraw controller"
 
-echo "== a sensor this user may not open"
-plug locked '0 plug s1 product="Korvelin Test Locked" vid=5824 pid=1503'
-locked=$plugged
-if wait_for 20 node_of "Korvelin Test Locked" > /dev/null; then
-	timeout 120 setpriv --reuid=nobody --regid=nogroup --clear-groups \
-		"$integration" --gtest_filter=HidrawUnprivileged.* || fail "unprivileged hidraw controller"
-	block=$(hidlist_block "Korvelin Test Locked" as_nobody)
-	if grep -q '^  this user can open it: no ' <<< "$block"; then ok "the lister marks it"; else fail "the lister as nobody: '$block'"; fi
-	as_nobody "$sensor" > "$work/nobody.log" 2>&1
-	status=$?
-	if ((status == 2)) && grep -q 'cannot open /dev/uhid: Permission denied' "$work/nobody.log"; then
-		ok "the virtual sensor tool refuses a user without /dev/uhid"
-	else
-		fail "korvelin-virtual-sensor as nobody: status $status, $(cat "$work/nobody.log")"
-	fi
+echo "== the virtual sensor tool refuses a user without /dev/uhid"
+as_nobody "$sensor" > "$work/nobody.log" 2>&1
+status=$?
+if ((status == 2)) && grep -q 'cannot open /dev/uhid: Permission denied' "$work/nobody.log"; then
+	ok "refused"
 else
-	fail "the locked sensor did not appear: $(cat "$work/locked.log")"
+	fail "korvelin-virtual-sensor as nobody: status $status, $(cat "$work/nobody.log")"
 fi
-unplug "$locked" "Korvelin Test Locked"
 
 echo "== the virtual sensor tool refuses a vendor text"
 plug vendor '0 plug s1 vendor="Acme" product="Korvelin Test Vendor"'
@@ -136,6 +130,12 @@ if [[ $(head -n1 <<< "$block") == "$number: $node" && $(tail -n +2 <<< "$block")
 	ok "listed as number $number"
 else
 	fail "the lister's block for the sensor ($node):"$'\n'"$block"
+fi
+block=$(hidlist_block "Korvelin Guest Thermo" as_nobody)
+if grep -qx "  this user can open it: no ($(basename "$hidlist") --udev-rule $number prints a udev rule that allows it)" <<< "$block"; then
+	ok "marked as closed to nobody"
+else
+	fail "the lister as nobody:"$'\n'"$block"
 fi
 
 echo "== the udev rule it prints matches the sensor"

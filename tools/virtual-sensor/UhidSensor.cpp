@@ -42,6 +42,8 @@ void UhidSensor::Check(const Identity& identity) {
     if (identity.Feature < MinFeature || identity.Feature > MaxFeature)
         throw std::invalid_argument("feature=" + std::to_string(identity.Feature) + " is outside " +
                                     std::to_string(MinFeature) + ".." + std::to_string(MaxFeature));
+    if (identity.Descriptor.size() > HID_MAX_DESCRIPTOR_SIZE)
+        throw std::invalid_argument("the report descriptor is longer than uhid takes");
 }
 
 UhidSensor::UhidSensor(const Identity& identity) : report_(identity.Feature, 0) {
@@ -54,7 +56,8 @@ UhidSensor::UhidSensor(const Identity& identity) : report_(identity.Feature, 0) 
     event.type = UHID_CREATE2;
     uhid_create2_req& create = event.u.create2;
     std::memcpy(create.name, identity.Product.data(), identity.Product.size());
-    const std::vector<uint8_t> descriptor = ThermometerDescriptor(identity.Feature);
+    const std::vector<uint8_t> descriptor =
+        identity.Descriptor.empty() ? ThermometerDescriptor(identity.Feature) : identity.Descriptor;
     std::memcpy(create.rd_data, descriptor.data(), descriptor.size());
     create.rd_size = static_cast<uint16_t>(descriptor.size());
     create.bus = 0x03;  // BUS_USB

@@ -29,7 +29,7 @@ using Sensors = std::map<std::string, std::unique_ptr<UhidSensor>>;
 constexpr const char* Name = "korvelin-virtual-sensor";
 
 UhidSensor::Identity IdentityOf(const ScenarioStep& step) {
-    return {step.Product, step.VendorId, step.ProductId, step.Feature};
+    return {step.Product, step.VendorId, step.ProductId, step.Feature, {}};
 }
 
 // Everything a scenario asks must be possible before the first sensor is plugged, so a mistake in

@@ -13,6 +13,7 @@ struct Globals {
 };
 
 enum ItemType { Main = 0, Global = 1 };
+constexpr uint64_t MaxBits = uint64_t{0xFFFF} * 8;
 enum MainTag { Feature = 0xB };
 enum GlobalTag { ReportSize = 0x7, ReportId = 0x8, ReportCount = 0x9, Push = 0xA, Pop = 0xB };
 
@@ -42,7 +43,10 @@ uint16_t FeatureReportByteLength(std::span<const uint8_t> descriptor) {
 
         const int type = (prefix >> 2) & 3, tag = prefix >> 4;
         if (type == Main && tag == Feature) {
-            featureBits[globals.ReportId] += uint64_t{globals.ReportSize} * globals.ReportCount;
+            // Sizes and counts can each be 32 bits wide: stop adding at the largest length there
+            // is, so that absurd values never wrap round to a small one.
+            uint64_t& bits = featureBits[globals.ReportId];
+            bits = std::min(bits + uint64_t{globals.ReportSize} * globals.ReportCount, MaxBits);
         } else if (type == Global) {
             switch (tag) {
             case ReportSize: globals.ReportSize = data; break;
