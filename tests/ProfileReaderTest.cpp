@@ -221,8 +221,10 @@ TEST(ProfileReaderTest, OpenBehaviourChoices) {
         {"UTF-8 BOM does not join the first line", "\xEF\xBB\xBF[TIMERS]\nGetTemp=3\n", "TIMERS", "GetTemp",
          "d", "3"},
         {"BOM only once", "\xEF\xBB\xBF\xEF\xBB\xBF[TIMERS]\nGetTemp=3\n", "TIMERS", "GetTemp", "d", "d"},
-        {"UTF-16 file reads as defaults", "\xFF\xFE[\0T\0I\0M\0E\0R\0S\0]\0\r\0\n\0G\0e\0t\0T\0e\0m\0p\0=\0003\0"s,
-         "TIMERS", "GetTemp", "d", "d"},
+        {"UTF-16 file reads as Unicode", "\xFF\xFE[\0T\0I\0M\0E\0R\0S\0]\0\r\0\n\0G\0e\0t\0T\0e\0m\0p\0=\0003\0"s,
+         "TIMERS", "GetTemp", "d", "3"},
+        {"UTF-16 Cyrillic and a character beyond the first plane",
+         "\xFF\xFE[\0H\0]\0\n\0k\0=\0\x22\x04\x3C\xD8\x21\xDF\x00\xD8!\0"s, "H", "k", "d", "\xD0\xA2\xF0\x9F\x8C\xA1\xEF\xBF\xBD!"},
         {"NUL cuts a value", "[HID]\nProductName=ab\0cd\n"s, "HID", "ProductName", "*", "ab"},
         {"NUL cuts a quoted value before its closing quote", "[HID]\nProductName=\"ab\0cd\"\n"s, "HID",
          "ProductName", "*", "\"ab"},
@@ -275,7 +277,7 @@ TEST(ProfileReaderTest, Utf8Detection) {
         {"truncated at end of file", "k=\xD0", false},
         {"truncated four-byte at end", "k=\xF0\x9F\x8C", false},
         {"lead byte followed by ASCII", "k=\xD0x\n", false},
-        {"UTF-16LE BOM", "\xFF\xFE[\0H\0]\0"s, false},
+        {"UTF-16LE BOM", "\xFF\xFE[\0H\0]\0"s, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,6 +75,8 @@ TEST_F(Settings, FiltersReadInTheFilesCodePage) {
         {"[HID]\nProductName=\xD2\xE5\xF0\xEC\xEE\n", QStringLiteral("Термо")},                 // Windows-1251
         {"[HID]\nProductName=\xD0\xA2\xD0\xB5\xD1\x80\xD0\xBC\xD0\xBE\n", QStringLiteral("Термо")},  // UTF-8
         {"\xEF\xBB\xBF[HID]\nProductName=Thermo\n", QStringLiteral("Thermo")},                  // UTF-8 with a mark
+        {QByteArray("\xFF\xFE[\0H\0I\0D\0]\0\n\0P\0r\0o\0d\0u\0c\0t\0N\0a\0m\0e\0=\0\x22\x04", 40),
+         QStringLiteral("Т")},  // UTF-16, as Windows editors save "Unicode"
     };
     for (const Case& c : cases) {
         form.reset();

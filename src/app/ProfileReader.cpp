@@ -18,6 +18,45 @@ namespace {
 constexpr std::size_t kMaxValueLength = 2047;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Little-endian UTF-16 to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is dropped.
+std::string Utf16ToUtf8(std::string_view bytes) {
+    std::string out;
+    const auto unit = [&](std::size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    };
+    const std::size_t units = bytes.size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
+            AppendUtf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            ++i;
+        } else {
+            AppendUtf8(out, u >= 0xD800 && u < 0xE000 ? 0xFFFD : u);
+        }
+    }
+    return out;
+}
 
 // Windows trims space, tab and vertical tab around lines, names and values (WelliSolutions tests).
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
@@ -240,10 +279,15 @@ ProfileReader ProfileReader::FromBytes(std::string_view bytes) {
 }
 
 void ProfileReader::Load(std::string_view bytes) {
+    // Windows reads a file that starts with the UTF-16 mark as Unicode text: so do we, as UTF-8.
+    if (bytes.substr(0, kUtf16Bom.size()) == kUtf16Bom) {
+        text_ = Utf16ToUtf8(bytes.substr(kUtf16Bom.size()));
+        utf8_ = true;
+        return;
+    }
     // A UTF-8 BOM is dropped, not kept in line 1 as Windows would (which loses a section there).
     const bool bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
     if (bom) bytes.remove_prefix(kUtf8Bom.size());
-    // A UTF-16 file (FF FE) is not converted and reads as all defaults; Windows would read it as Unicode.
     text_.assign(bytes.data(), bytes.size());
     bool hasNonAscii = false;
     const bool valid = IsValidUtf8(text_, hasNonAscii);
