@@ -1,0 +1,456 @@
+#include "FormFixture.h"
+#include "platform/Chart.h"
+#include "platform/ChartColumnReducer.h"
+#include "platform/ChartSegments.h"
+#include "platform/FastLineSeries.h"
+#include "platform/GradientLabel.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <random>
+
+static void PrintTo(const QCPRange& range, std::ostream* out) { *out << '[' << range.lower << ", " << range.upper << ']'; }
+
+namespace {
+
+using ChartPoints = FormTest;
+
+std::vector<double> XsOf(const FastLineSeries& series) {
+    std::vector<double> xs;
+    for (int i = 0; i < series.Count(); ++i)
+        xs.push_back(series.X(i));
+    return xs;
+}
+
+TEST_F(ChartPoints, XStartsAtZeroAndStepsByWholeSecondsOfTheIntervalKeepingAtMostSeriesCount) {
+    struct Case {
+        const char* Name;
+        int32_t GetTempMs, SeriesCount, Readings;
+        std::vector<double> Xs;
+    };
+    const Case cases[] = {
+        {"first reading", 2000, 5, 1, {0}},
+        {"second reading", 2000, 5, 2, {0, 2}},
+        {"five readings fill the series", 2000, 5, 5, {0, 2, 4, 6, 8}},
+        {"the sixth pushes out the oldest", 2000, 5, 6, {2, 4, 6, 8, 10}},
+        {"sliding on", 2000, 5, 9, {8, 10, 12, 14, 16}},
+        {"the step is cut to whole seconds", 3999, 5, 7, {6, 9, 12, 15, 18}},
+        {"a larger series count", 5000, 7, 9, {10, 15, 20, 25, 30, 35, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start();
+        form->GetTempMs = c.GetTempMs;
+        form->SeriesCount = c.SeriesCount;
+        for (int reading = 0; reading < c.Readings; ++reading)
+            form->AddChartPoint(20.0f + 0.1f * static_cast<float>(reading));
+        EXPECT_EQ(XsOf(*form->Series1), c.Xs);
+        EXPECT_EQ(form->Series1->LastX(), c.Xs.back());
+        EXPECT_EQ(form->Series1->Y(form->Series1->Count() - 1), double(20.0f + 0.1f * static_cast<float>(c.Readings - 1)));
+        form.reset();
+    }
+}
+
+TEST_F(ChartPoints, XKeepsGrowingAcrossRemovalAbsentSensorAndReattach) {
+    Start();
+    Plug("a");
+    form->TimerGetTempTimer(nullptr);
+    form->TimerGetTempTimer(nullptr);
+    hid->Find("a")->Report = {0, 1, 0xFF, 0, 0x55, 0xAA};
+    form->TimerGetTempTimer(nullptr);
+    Unplug("a");
+    Plug("a");
+    form->TimerGetTempTimer(nullptr);
+    EXPECT_EQ(XsOf(*form->Series1), (std::vector<double>{0, 2, 4}));
+}
+
+// A chart shown on the offscreen screen, laid out, holding a rising and falling line.
+class ChartView : public ::testing::Test {
+protected:
+    ChartView() {
+        chart.resize(400, 300);
+        chart.show();
+        for (int i = 0; i <= 100; ++i) {
+            const double y = 20 + 5 * std::sin(i / 10.0);
+            series->AddXY(2.0 * i, y);
+            low = std::min(low, y);
+            high = std::max(high, y);
+        }
+        Lay();
+    }
+
+    void Lay() { chart.replot(QCustomPlot::rpImmediateRefresh); }
+    QRect Area() const { return chart.axisRect()->rect(); }
+    QPoint At(double across, double down) const {
+        return Area().topLeft() + QPoint(qRound(across * Area().width()), qRound(down * Area().height()));
+    }
+    // Where a value is drawn, as a fraction of the plot height from the top (the plot runs from
+    // one pixel above its rectangle's top row to its bottom row).
+    double HeightOf(double value) const {
+        return (chart.yAxis->coordToPixel(value) - (Area().bottom() - Area().height())) / Area().height();
+    }
+
+    void Drag(Qt::MouseButton button, QPoint from, QPoint to) {
+        QTest::mousePress(&chart, button, {}, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint at = from + (to - from) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, button, {});
+            QApplication::sendEvent(&chart, &move);
+        }
+        QTest::mouseRelease(&chart, button, {}, to);
+        Lay();
+    }
+
+    Chart chart;
+    FastLineSeries* series = chart.Series1();
+    double low = 100, high = -100;
+};
+
+using ChartScale = ChartView;
+
+TEST_F(ChartScale, PointsSpanTheWidthAndTwoToNinetyEightPercentOfTheHeightWithTicksOnlyThere) {
+    EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 200));
+    EXPECT_NEAR(HeightOf(high), 0.02, 1e-9);
+    EXPECT_NEAR(HeightOf(low), 0.98, 1e-9);
+    ASSERT_FALSE(chart.yAxis->tickVector().isEmpty());
+    for (double tick : chart.yAxis->tickVector()) {
+        EXPECT_GE(tick, low);
+        EXPECT_LE(tick, high);
+    }
+}
+
+TEST_F(ChartScale, AxesFollowEveryPointAddedOrDropped) {
+    series->AddXY(202, 40);
+    EXPECT_EQ(chart.xAxis->range().upper, 202);
+    EXPECT_NEAR(HeightOf(40), 0.02, 1e-9);
+    while (series->X(0) < 150)
+        series->DeleteFirst();
+    EXPECT_EQ(chart.xAxis->range().lower, 150);
+}
+
+TEST_F(ChartScale, ASinglePointOrAFlatLineGetsAxesAroundIt) {
+    series->Clear();
+    series->AddXY(0, 21.5);
+    EXPECT_EQ(chart.xAxis->range().center(), 0);
+    EXPECT_GT(chart.xAxis->range().size(), 0);
+    EXPECT_NEAR(chart.yAxis->range().center(), 21.5, 1e-9);
+    series->AddXY(2, 21.5);
+    EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 2));
+    EXPECT_GT(chart.yAxis->range().size(), 0);
+}
+
+using ChartMouse = ChartView;
+
+TEST_F(ChartMouse, LeftDragTowardsLowerRightZoomsAnyOtherDirectionRestoresShortDragsDoNothing) {
+    const QCPRange autoKeys = chart.xAxis->range(), autoValues = chart.yAxis->range();
+    enum class Then { ZoomedToRectangle, Restored, Unchanged };
+    struct Case {
+        const char* Name;
+        double FromAcross, FromDown, ToAcross, ToDown;
+        Then Expected;
+    };
+    const Case cases[] = {
+        {"towards lower right", 0.3, 0.3, 0.5, 0.6, Then::ZoomedToRectangle},
+        {"towards upper left", 0.6, 0.6, 0.2, 0.2, Then::Restored},
+        {"towards lower left", 0.6, 0.2, 0.2, 0.6, Then::Restored},
+        {"towards upper right", 0.2, 0.6, 0.6, 0.2, Then::Restored},
+        {"straight right", 0.2, 0.5, 0.6, 0.5, Then::Restored},
+        {"short, towards lower right", 0.3, 0.3, 0.31, 0.31, Then::Unchanged},
+        {"short, towards upper left", 0.3, 0.3, 0.29, 0.29, Then::Unchanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Drag(Qt::LeftButton, At(0.1, 0.1), At(0.9, 0.9));
+        const QCPRange zoomedKeys = chart.xAxis->range(), zoomedValues = chart.yAxis->range();
+        const QPoint from = At(c.FromAcross, c.FromDown), to = At(c.ToAcross, c.ToDown);
+        const double left = chart.xAxis->pixelToCoord(from.x()), right = chart.xAxis->pixelToCoord(to.x());
+        const double top = chart.yAxis->pixelToCoord(from.y()), bottom = chart.yAxis->pixelToCoord(to.y());
+
+        Drag(Qt::LeftButton, from, to);
+
+        switch (c.Expected) {
+        case Then::ZoomedToRectangle:
+            EXPECT_DOUBLE_EQ(chart.xAxis->range().lower, left);
+            EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, right);
+            EXPECT_NEAR(HeightOf(top), 0.02, 1e-9);
+            EXPECT_NEAR(HeightOf(bottom), 0.98, 1e-9);
+            break;
+        case Then::Restored:
+            EXPECT_EQ(chart.xAxis->range(), autoKeys);
+            EXPECT_EQ(chart.yAxis->range(), autoValues);
+            break;
+        case Then::Unchanged:
+            EXPECT_EQ(chart.xAxis->range(), zoomedKeys);
+            EXPECT_EQ(chart.yAxis->range(), zoomedValues);
+            break;
+        }
+    }
+}
+
+TEST_F(ChartMouse, AfterAZoomNewPointsLeaveTheAxesAloneUntilTheZoomIsUndone) {
+    Drag(Qt::LeftButton, At(0.2, 0.2), At(0.7, 0.7));
+    const QCPRange zoomedKeys = chart.xAxis->range(), zoomedValues = chart.yAxis->range();
+    series->AddXY(202, 40);
+    series->DeleteFirst();
+    EXPECT_EQ(chart.xAxis->range(), zoomedKeys);
+    EXPECT_EQ(chart.yAxis->range(), zoomedValues);
+
+    Drag(Qt::LeftButton, At(0.7, 0.7), At(0.2, 0.2));
+    EXPECT_EQ(chart.xAxis->range(), QCPRange(2, 202));
+    EXPECT_NEAR(HeightOf(40), 0.02, 1e-9);
+}
+
+TEST_F(ChartMouse, RightDragMovesTheLineUpAndDownWithThePointerAndHoldsTheAxes) {
+    const QCPRange keys = chart.xAxis->range();
+    const QPoint from = At(0.5, 0.5);
+    const double valueUnderPointer = chart.yAxis->pixelToCoord(from.y());
+
+    Drag(Qt::RightButton, from, from + QPoint(-60, 40));
+
+    EXPECT_EQ(chart.xAxis->range(), keys);
+    EXPECT_NEAR(chart.yAxis->pixelToCoord(from.y() + 40), valueUnderPointer, 1e-9);
+    const QCPRange scrolled = chart.yAxis->range();
+    series->AddXY(202, 40);
+    EXPECT_EQ(chart.xAxis->range(), keys);
+    EXPECT_EQ(chart.yAxis->range(), scrolled);
+}
+
+TEST_F(ChartMouse, SidewaysRightDragChangesNothingAndTheAxesKeepFollowing) {
+    const QCPRange keys = chart.xAxis->range(), values = chart.yAxis->range();
+    Drag(Qt::RightButton, At(0.2, 0.5), At(0.8, 0.5));
+    EXPECT_EQ(chart.xAxis->range(), keys);
+    EXPECT_EQ(chart.yAxis->range(), values);
+    series->AddXY(202, 40);
+    EXPECT_EQ(chart.xAxis->range().upper, 202);
+}
+
+using ChartDoubleClick = FormTest;
+
+TEST_F(ChartDoubleClick, SwitchesTheViewAndLeavesTheAxesAlone) {
+    Start();
+    form->show();
+    form->TemperatureChartClick(form.get());
+    for (int reading = 0; reading < 50; ++reading)
+        form->AddChartPoint(20.0f + static_cast<float>(reading % 7));
+    form->Chart->replot(QCustomPlot::rpImmediateRefresh);
+    const QCPRange keys = form->Chart->xAxis->range(), values = form->Chart->yAxis->range();
+    const QPoint at = form->Chart->axisRect()->rect().center();
+
+    QTest::mousePress(form->Chart, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(form->Chart, Qt::LeftButton, {}, at);
+    QTest::mousePress(form->Chart, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(form->Chart, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(form->Chart, Qt::LeftButton, {}, at);
+
+    EXPECT_TRUE(form->Temperature->isVisible());
+    EXPECT_FALSE(form->Chart->isVisible());
+    EXPECT_EQ(form->Chart->xAxis->range(), keys);
+    EXPECT_EQ(form->Chart->yAxis->range(), values);
+}
+
+TEST(ChartSeries, HoldsPointsInOrderAndKnowsTheirValueRangeThroughGrowthSlidingAndShrinking) {
+    Chart chart;
+    FastLineSeries& series = *chart.Series1();
+    std::deque<std::pair<double, double>> expected;
+    std::mt19937 random(7);
+    double x = -3000;
+    const auto check = [&] {
+        ASSERT_EQ(series.Count(), static_cast<int>(expected.size()));
+        bool found = true;
+        const QCPRange values = series.getValueRange(found);
+        ASSERT_EQ(found, !expected.empty());
+        if (expected.empty())
+            return;
+        const auto [low, high] = std::minmax_element(expected.begin(), expected.end(),
+                                                     [](auto& a, auto& b) { return a.second < b.second; });
+        EXPECT_EQ(values, QCPRange(low->second, high->second));
+        EXPECT_EQ(series.LastX(), expected.back().first);
+        const std::size_t probe = random() % expected.size();
+        EXPECT_EQ(series.X(static_cast<int>(probe)), expected[probe].first);
+        EXPECT_EQ(series.Y(static_cast<int>(probe)), expected[probe].second);
+    };
+    const auto add = [&](double y) {
+        x += 1 + random() % 3;
+        series.AddXY(x, y);
+        expected.emplace_back(x, y);
+    };
+    const auto drop = [&] {
+        series.DeleteFirst();
+        expected.pop_front();
+    };
+    std::uniform_real_distribution<double> noise(-50, 50);
+
+    for (int i = 0; i < 2500; ++i) {
+        add(noise(random));
+        if (i % 7 == 0)
+            check();
+    }
+    for (int i = 0; i < 6000; ++i) {  // rising, then falling: the oldest point is the bound to lose
+        add(i < 3000 ? i : 6000 - i);
+        drop();
+        if (i % 5 == 0)
+            check();
+    }
+    for (int i = 0; i < 4000; ++i) {
+        if (i % 3 == 0)
+            add(noise(random));
+        else
+            drop();
+        if (i % 5 == 0)
+            check();
+    }
+    while (!expected.empty()) {
+        drop();
+        check();
+    }
+    series.DeleteFirst();
+    check();
+    for (int i = 0; i < 1500; ++i)
+        add(noise(random));
+    check();
+    series.Clear();
+    expected.clear();
+    check();
+}
+
+TEST(ChartSeries, RangesLimitedToASignOrAKeyRangeCountOnlyThosePoints) {
+    Chart chart;
+    FastLineSeries& series = *chart.Series1();
+    const std::pair<double, double> points[] = {{-4, 3}, {-2, -5}, {0, 7}, {1, -1}, {3, 2}, {6, -8}};
+    for (auto [x, y] : points)
+        series.AddXY(x, y);
+    bool found = false;
+    EXPECT_EQ(series.getKeyRange(found, QCP::sdPositive), QCPRange(1, 6));
+    EXPECT_EQ(series.getKeyRange(found, QCP::sdNegative), QCPRange(-4, -2));
+    EXPECT_EQ(series.getValueRange(found, QCP::sdPositive), QCPRange(2, 7));
+    EXPECT_EQ(series.getValueRange(found, QCP::sdNegative), QCPRange(-8, -1));
+    EXPECT_EQ(series.getValueRange(found, QCP::sdBoth, QCPRange(-2, 3)), QCPRange(-5, 7));
+    EXPECT_TRUE(found);
+    series.getValueRange(found, QCP::sdBoth, QCPRange(4, 5));
+    EXPECT_FALSE(found);
+}
+
+TEST(ChartSeries, SelectTestMeasuresThePixelDistanceToTheLine) {
+    Chart chart;
+    chart.resize(400, 300);
+    chart.show();
+    FastLineSeries& series = *chart.Series1();
+    for (auto [x, y] : {std::pair{0, 5}, {5, 5}, {10, 5}, {12, 0}})
+        series.AddXY(x, y);
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    const QPointF onLine = series.coordsToPixels(4, 5);
+    EXPECT_NEAR(series.selectTest(onLine, false), 0, 1e-9);
+    EXPECT_NEAR(series.selectTest(onLine + QPointF(0, 10), false), 10, 1e-9);
+    EXPECT_EQ(series.selectTest(onLine, true), -1);  // the line cannot be selected
+}
+
+// A line through the given pixel positions, one pixel wide and not smoothed, so that pixels are
+// either painted or not.
+QImage Drawn(const std::vector<QPointF>& vertices, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawPolyline(vertices.data(), static_cast<int>(vertices.size()));
+    return image;
+}
+
+TEST(ChartColumns, KeepFirstLowestHighestAndLastOfEveryColumnAndDrawTheSameLine) {
+    std::mt19937 random(3);
+    const QSize size(48, 64);
+    for (int run = 0; run < 60; ++run) {
+        SCOPED_TRACE(run);
+        const int count = 1 + static_cast<int>(random() % 800);
+        std::vector<std::pair<double, double>> points;
+        double x = 0;
+        for (int i = 0; i < count; ++i) {
+            x += (random() % 4) * 0.25;  // several points per column, some columns empty
+            points.emplace_back(x, static_cast<int>(random() % 21) - 10.0);  // ties are common
+        }
+        const PixelMap horizontal{(size.width() - 1) / std::max(x, 1.0), 0.5};
+        const PixelMap vertical{-(size.height() - 4) / 20.0, size.height() / 2.0};
+
+        std::vector<QPointF> all, reduced;
+        ChartColumnReducer reducer(horizontal, vertical, reduced);
+        std::map<double, std::vector<QPointF>> columns;
+        for (auto [pointX, pointY] : points) {
+            reducer.Add(pointX, pointY);
+            all.emplace_back(horizontal(pointX), vertical(pointY));
+            columns[std::floor(all.back().x())].push_back(all.back());
+        }
+        reducer.Finish();
+
+        auto next = all.begin();
+        for (const QPointF& vertex : reduced) {  // the vertices are some of the points, in order
+            next = std::find(next, all.end(), vertex);
+            ASSERT_NE(next, all.end());
+        }
+        for (const auto& [column, inColumn] : columns) {
+            std::vector<QPointF> kept;
+            std::copy_if(reduced.begin(), reduced.end(), std::back_inserter(kept),
+                         [&](QPointF p) { return std::floor(p.x()) == column; });
+            const auto byHeight = [](QPointF a, QPointF b) { return a.y() < b.y(); };
+            ASSERT_FALSE(kept.empty());
+            EXPECT_LE(kept.size(), 4u);
+            EXPECT_EQ(kept.front(), inColumn.front());
+            EXPECT_EQ(kept.back(), inColumn.back());
+            EXPECT_EQ(std::min_element(kept.begin(), kept.end(), byHeight)->y(),
+                      std::min_element(inColumn.begin(), inColumn.end(), byHeight)->y());
+            EXPECT_EQ(std::max_element(kept.begin(), kept.end(), byHeight)->y(),
+                      std::max_element(inColumn.begin(), inColumn.end(), byHeight)->y());
+        }
+        // The many tiny segments of the full line can light a stray pixel that the reduced line
+        // leaves out, so a few isolated pixels may differ; a lost lowest or highest point changes
+        // about a fifth of them.
+        const QImage reducedPicture = Drawn(reduced, size), fullPicture = Drawn(all, size);
+        int differing = 0, painted = 0;
+        for (int row = 0; row < size.height(); ++row)
+            for (int column = 0; column < size.width(); ++column) {
+                differing += reducedPicture.pixel(column, row) != fullPicture.pixel(column, row);
+                painted += fullPicture.pixel(column, row) != QColor(Qt::white).rgb();
+            }
+        EXPECT_LE(differing, painted / 100);
+    }
+}
+
+TEST(ChartSegments, CutToTheBoundsOrDroppedWhenOutside) {
+    const QRectF bounds(0, 0, 100, 50);
+    struct Case {
+        const char* Name;
+        QLineF Segment;
+        bool Kept;
+        QLineF Cut;
+    };
+    const Case cases[] = {
+        {"inside", {10, 10, 90, 40}, true, {10, 10, 90, 40}},
+        {"across the left edge", {-50, 20, 50, 20}, true, {0, 20, 50, 20}},
+        {"through both sides", {-100, 0, 200, 30}, true, {0, 10, 100, 20}},
+        {"vertical, past top and bottom", {30, -1e6, 30, 1e6}, true, {30, 0, 30, 50}},
+        {"along the bottom edge from far away", {-1e7, 50, 100, 50}, true, {0, 50, 100, 50}},
+        {"above", {10, -5, 90, -1}, false, {}},
+        {"beside, vertical", {150, 10, 150, 40}, false, {}},
+        {"missing the corner", {90, -20, 120, 10}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QLineF segment = c.Segment;
+        ASSERT_EQ(ClipToRect(segment, bounds), c.Kept);
+        if (!c.Kept)
+            continue;
+        EXPECT_NEAR(segment.x1(), c.Cut.x1(), 1e-6);
+        EXPECT_NEAR(segment.y1(), c.Cut.y1(), 1e-6);
+        EXPECT_NEAR(segment.x2(), c.Cut.x2(), 1e-6);
+        EXPECT_NEAR(segment.y2(), c.Cut.y2(), 1e-6);
+    }
+    std::vector<QLineF> joined;
+    JoinWithin({{-10, 10}, {10, 10}, {10, 80}, {20, 90}, {20, 10}}, bounds, joined);
+    EXPECT_EQ(joined, (std::vector<QLineF>{{0, 10, 10, 10}, {10, 10, 10, 50}, {20, 50, 20, 10}}));
+}
+
+}  // namespace
