@@ -196,6 +196,7 @@ struct Target {
     QWidget* (*widget)(TFormMain&);
     QPoint at;  // null for the widget's centre
 };
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 class ViewSwitch : public Window, public ::testing::WithParamInterface<std::tuple<Target, bool>> {};
 
