@@ -30,7 +30,7 @@ protected:
 
     // Names the view the window shows, or "mixed" when its controls disagree.
     std::string ViewShown() const {
-        bool labelShown = form->Temperature->isVisible();
+        const bool labelShown = form->Temperature->isVisible();
         for (const LabeledEdit* edit : Edits())
             if (edit->isVisible() != labelShown || edit->EditLabel()->isVisible() != labelShown)
                 return "mixed";
