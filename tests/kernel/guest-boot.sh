@@ -26,7 +26,7 @@ done
 initramfs=$cache/initramfs.cpio.gz
 if [[ ! -s $initramfs || $here/guest-init -nt $initramfs || $cache/kernel/package -nt $initramfs ]]; then
 	busybox=$(command -v busybox)
-	file -L "$busybox" | grep -q 'statically linked' || { echo "guest-boot: busybox must be busybox-static" >&2; exit 125; }
+	! ldd "$busybox" > /dev/null 2>&1 || { echo "guest-boot: busybox must be busybox-static" >&2; exit 125; }
 	stage=$(mktemp -d)
 	mkdir -p "$stage"/{bin,dev,proc,sys}
 	cp "$busybox" "$stage/bin/busybox"

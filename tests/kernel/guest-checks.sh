@@ -15,6 +15,7 @@ fail() {
 	failures=$((failures + 1))
 }
 ok() { echo "ok: $*"; }
+section() { echo "== $* (at ${SECONDS} s)"; }
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 
 # wait_for SECONDS COMMAND...: until COMMAND succeeds
@@ -65,7 +66,7 @@ hidlist_block() {
 	"${@:2}" "$hidlist" | awk -v RS= -v product="  ProductName=$1" 'index($0, product "\n") { print; exit }'
 }
 
-echo "== hidraw controller"
+section "hidraw controller"
 # Sensors with product id 1504 (05E0) are every user's: the controller's tests need one that udev
 # opens only after the kernel has made it.
 mkdir -p /run/udev/rules.d
@@ -73,7 +74,7 @@ echo 'SUBSYSTEM=="hidraw", KERNELS=="*:16C0:05E0.*", MODE="0666"' > /run/udev/ru
 udevadm control --reload-rules
 timeout 240 "$integration" || fail "hidraw controller"
 
-echo "== the virtual sensor tool refuses a user without /dev/uhid"
+section "the virtual sensor tool refuses a user without /dev/uhid"
 as_nobody "$sensor" > "$work/nobody.log" 2>&1
 status=$?
 if ((status == 2)) && grep -q 'cannot open /dev/uhid: Permission denied' "$work/nobody.log"; then
@@ -82,7 +83,7 @@ else
 	fail "korvelin-virtual-sensor as nobody: status $status, $(cat "$work/nobody.log")"
 fi
 
-echo "== the virtual sensor tool refuses a vendor text"
+section "the virtual sensor tool refuses a vendor text"
 plug vendor '0 plug s1 vendor="Acme" product="Korvelin Test Vendor"'
 status=0
 wait "$plugged" || status=$?
@@ -93,7 +94,7 @@ else
 	fail "vendor text: status $status, $(cat "$work/vendor.log")"
 fi
 
-echo "== korvelin reads a virtual sensor"
+section "korvelin reads a virtual sensor"
 mkdir "$work/korvelin"
 printf '[HID]\r\nProductName=Korvelin Guest Thermo\r\n' > "$work/korvelin/KORVELIN.ini"
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
@@ -120,7 +121,7 @@ else
 	fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin.log")"
 fi
 
-echo "== korvelin-hidlist shows the sensor"
+section "korvelin-hidlist shows the sensor"
 node=$(node_of "Korvelin Guest Thermo")
 block=$(hidlist_block "Korvelin Guest Thermo")
 expected=$(printf '%s\n' "  ProductName=Korvelin Guest Thermo" "  VendorName=" "  ProductID=1503" "  VendorID=5824" \
@@ -138,7 +139,7 @@ else
 	fail "the lister as nobody:"$'\n'"$block"
 fi
 
-echo "== the udev rule it prints matches the sensor"
+section "the udev rule it prints matches the sensor"
 tagged() { udevadm info --query=property --name="$node" | grep -q '^CURRENT_TAGS=.*:uaccess:'; }
 tagged && fail "the sensor carries the uaccess tag before any rule gives it"
 mkdir -p /run/udev/rules.d
@@ -147,14 +148,14 @@ udevadm control --reload-rules
 udevadm trigger --action=change --settle "$node"
 if tagged; then ok "uaccess tag"; else fail "the rule did not match:"$'\n'"$(cat /run/udev/rules.d/70-korvelin.rules)"; fi
 
-echo "== korvelin goes on without the sensor and writes nothing more"
+section "korvelin goes on without the sensor and writes nothing more"
 unplug "$thermo" "Korvelin Guest Thermo"
 before=$(stat -c '%Y.%y %s' "$dat" 2> /dev/null)
 sleep 6 # three reading intervals
 if kill -0 "$program" 2> /dev/null; then ok "still running"; else fail "korvelin ended: $(cat "$work/korvelin.log")"; fi
 if [[ $(stat -c '%Y.%y %s' "$dat" 2> /dev/null) == "$before" ]]; then ok "KORVELIN.dat untouched"; else fail "KORVELIN.dat changed after the sensor left"; fi
 
-echo "== $failures failure(s)"
+echo "== $failures failure(s) in ${SECONDS} s"
 ((failures == 0)) && exit 0
 for log in "$work"/*.log; do
 	echo "--- ${log##*/}"

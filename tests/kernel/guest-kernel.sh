@@ -4,13 +4,20 @@
 #   vmlinuz, modules/*.ko, modules/order (load order), package (the package they came from).
 # The kernel package is downloaded and unpacked, never installed: installing it would rebuild this
 # machine's initrd and touch /boot. A cache that matches the current package is kept; without the
-# package lists (no 'apt-get update') a cached kernel is used as it is.
+# package lists a cached kernel is used as it is.
 set -euo pipefail
 cache=$1/kernel
 modules_wanted=(virtio_pci 9pnet_virtio 9p overlay uhid hid_generic)
 
-package=$(apt-cache depends linux-image-amd64 2>/dev/null |
-	awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }') || true
+current_package() {
+	apt-cache depends linux-image-amd64 2>/dev/null |
+		awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }'
+}
+package=$(current_package) || true
+if [[ -z $package && ! -s $cache/package && $EUID == 0 ]]; then
+	apt-get update -qq > /dev/null 2>&1 || true
+	package=$(current_package) || true
+fi
 if [[ -z $package ]]; then
 	if [[ -s $cache/package ]]; then
 		echo "guest-kernel: no package lists; using the cached $(cat "$cache/package")" >&2
