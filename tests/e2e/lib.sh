@@ -1,0 +1,236 @@
+# shellcheck shell=bash
+# What the end-to-end scenarios share: a private X session (scripts/lib/xsession.sh), the demo run in
+# working directories of its own, and what a user sees of it, read from the X server.
+# A scenario sources this file, calls e2e_begin and then fails through `fail`; every process it
+# started through start_demo or the session is stopped and its directories removed however it ends.
+#   The demo is $KORVELIN_DEMO, else $KORVELIN_BUILD_DIR/tools/korvelin-demo, else build/tools/korvelin-demo.
+set -euo pipefail
+
+e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=scripts/lib/xsession.sh
+source "$e2e_root/scripts/lib/xsession.sh"
+
+e2e_name=$(basename "$0" .sh)
+demo=${KORVELIN_DEMO:-${KORVELIN_BUILD_DIR:-$e2e_root/build}/tools/korvelin-demo}
+work=
+
+fail() {
+  local log
+  echo "$e2e_name: FAILED: $*" >&2
+  if [[ -n $work ]]; then
+    for log in "$work"/*/demo.log; do
+      [[ -s $log ]] && sed "s|^|  $(basename "$(dirname "$log")"): |" "$log" >&2
+    done
+  fi
+  exit 1
+}
+
+passed() { echo "$e2e_name: passed"; }
+
+# wait_until [-t SECONDS] DESCRIPTION COMMAND...: waits (ten seconds unless told) for the command to
+# succeed, else fails with the description.
+wait_until() {
+  local limit=10
+  if [[ $1 == -t ]]; then
+    limit=$2
+    shift 2
+  fi
+  local what=$1
+  shift
+  xsession_wait_for "$limit" "$@" || fail "$what"
+}
+
+# The single-instance mark, as the program places it.
+instance_mark() {
+  local runtime home
+  runtime=/run/user/$(id -u)
+  if [[ -d $runtime && -O $runtime && $(stat -c %a "$runtime") == 700 ]]; then
+    echo "$runtime/KORVELIN_some_big_big_unique_atom_name"
+  else
+    home=$(getent passwd "$(id -u)" | cut -d: -f6)
+    echo "$home/.korvelin/KORVELIN_some_big_big_unique_atom_name"
+  fi
+}
+instance_mark_free() { local mark; mark=$(instance_mark); [[ ! -e $mark ]] || flock -n "$mark" true; }
+
+# Waits for any other instance on this machine to end (one left by an earlier run would refuse the
+# scenario's starts), then starts the X session.
+e2e_begin() {
+  [[ -x $demo ]] || { echo "$e2e_name: $demo is not built" >&2; exit 1; }
+  xsession_wait_for 120 instance_mark_free || fail "another instance keeps running (it holds $(instance_mark))"
+  work=$(mktemp -d)
+  trap 'xsession_stop; rm -rf "$work"' EXIT
+  xsession_start || fail "the X session did not start"
+}
+
+# write_ini DIRECTORY LINE...: a KORVELIN.ini there, saved as a Windows editor would: Windows-1251
+# with CR LF line ends.
+write_ini() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  printf '%s\r\n' "$@" | iconv -f UTF-8 -t WINDOWS-1251 > "$dir/KORVELIN.ini"
+}
+
+# start_demo DIRECTORY [SCENARIO]: the demo, started in the directory (made if missing), writing its
+# output to demo.log there; its process id is left in demo_pid.
+start_demo() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  (cd "$dir" && exec "$demo" "$@" > demo.log 2>&1) &
+  demo_pid=$!
+  xsession_keep "$demo_pid"
+}
+running() { kill -0 "$1" 2>/dev/null; }
+ended() { ! running "$1"; }
+
+# Windows, by their decimal ids. An empty id would make xwininfo wait for a click: refused.
+windows_of() { xdotool search --pid "$1" 2>/dev/null || true; }
+window_info() {
+  [[ -n $1 ]] || return 1
+  xwininfo -id "$@"
+}
+geometry_of() { window_info "$1" | awk '/Absolute upper-left|^ *Width:|^ *Height:/ {printf "%s ", $NF} END {print ""}'; }
+viewable() { window_info "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+in_task_bar() { xprop -root _NET_CLIENT_LIST | grep -qiw "$(printf '0x%x' "$1")"; }
+shown() { viewable "$1" && in_task_bar "$1"; }
+hidden() { ! viewable "$1" && ! in_task_bar "$1"; }
+normal_state() { xprop -id "$1" WM_STATE | grep -q 'window state: Normal'; }
+window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.* = //p'; }
+captioned_korvelin() { [[ $(xprop -id "$1" WM_NAME 2>/dev/null) == *' = "Korvelin"' ]]; }
+settled() {
+  local before
+  before=$(geometry_of "$1")
+  sleep 0.2
+  [[ $(geometry_of "$1") == "$before" ]]
+}
+
+# The main window of the demo with process id $1: its only top-level window of the normal type.
+main_window() {
+  local window
+  for window in $(windows_of "$1"); do
+    if captioned_korvelin "$window" && [[ $(window_type "$window") == _NET_WM_WINDOW_TYPE_NORMAL ]]; then
+      echo "$window"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A message box of the demo with process id $1, while it is shown.
+message_box() {
+  local window
+  for window in $(windows_of "$1"); do
+    if viewable "$window" && [[ $(window_type "$window") == _NET_WM_WINDOW_TYPE_DIALOG* ]]; then
+      echo "$window"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The text of a message box: a triple-click selects it, as a user would to copy it.
+message_text() {
+  local x y w h
+  read -r x y w h < <(geometry_of "$1")
+  xdotool mousemove $((x + w / 2)) $((y + 15)) click --repeat 3 --delay 60 1
+  xclip -o -selection primary
+}
+
+# The icon window of the demo with process id $1, once the tray host has embedded and mapped it.
+tray_icon() {
+  local window parent
+  for window in $(windows_of "$1"); do
+    viewable "$window" || continue
+    parent=$window
+    while parent=$(window_info "$parent" -children | awk '/Parent window id/ {print $4}') && [[ $parent != 0x0 ]]; do
+      if xprop -id "$parent" WM_CLASS 2>/dev/null | grep -q '"trayer"'; then
+        echo "$window"
+        return 0
+      fi
+    done
+  done
+  return 1
+}
+
+# The number of icons in the tray host: its panel window holds one slot window for each.
+tray_icon_count() {
+  local window
+  for window in $(xdotool search --class trayer); do
+    if [[ $(xprop -id "$window" WM_NAME) == *' = "panel"' ]]; then
+      window_info "$window" -children | grep -Ec '^ +0x[0-9a-f]+ .* ([2-9]|[1-9][0-9]+)x[0-9]+\+' || true
+      return 0
+    fi
+  done
+  return 1
+}
+tray_empty() { (($(tray_icon_count) == 0)); }
+
+# Popups (menus, hints, boxes): viewable windows of the demo $1 other than its main window and icon.
+popups() {
+  local window main icon
+  main=$(main_window "$1" || true)
+  icon=$(tray_icon "$1" || true)
+  for window in $(windows_of "$1"); do
+    [[ $window == "$main" || $window == "$icon" ]] && continue
+    if viewable "$window"; then echo "$window"; fi
+  done
+}
+popup_open() { [[ -n $(popups "$1") ]]; }
+no_popup() { [[ -z $(popups "$1") ]]; }
+
+point_at() {
+  local x y w h
+  read -r x y w h < <(geometry_of "$1")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+}
+point_away() { xdotool mousemove 10 400; }
+double_click() {
+  point_at "$1"
+  xdotool click --repeat 2 --delay 80 1
+}
+double_click_icon() { double_click "$(tray_icon "$1" || fail "the icon is not in the tray")"; }
+right_click_icon() {
+  point_at "$(tray_icon "$1" || fail "the icon is not in the tray")"
+  xdotool click 3
+}
+
+# Pictures of a window's client area, or of a part of it given as WIDTHxHEIGHT+X+Y.
+client_pixels() {
+  local crop=${2:-}
+  if [[ -n $crop ]]; then
+    import -window "$1" -crop "$crop" +repage -depth 8 rgb:-
+  else
+    import -window "$1" -depth 8 rgb:-
+  fi
+}
+picture_of() { client_pixels "$@" | md5sum | cut -d' ' -f1; }
+# The picture once two taken a moment apart agree: a window is mapped before it is painted.
+steady_picture_of() {
+  local before after
+  after=$(picture_of "$@")
+  for _ in {1..50}; do
+    before=$after
+    sleep 0.1
+    after=$(picture_of "$@")
+    [[ $after == "$before" ]] && break
+  done
+  echo "$after"
+}
+# How many pixels of a part of the window are clearly blue or teal (blue well above red): the
+# colours of enabled boxes and captions, which the disabled look draws in grey.
+bluish_pixels() { client_pixels "$1" "$2" | od -An -v -tu1 -w3 | awk '$3 - $1 > 64 {n++} END {print n + 0}'; }
+
+# A timestamp of the program's files ("DD.MM.YYYY, HH:MM:SS") in seconds since the epoch.
+stamp_seconds() {
+  local day month year time
+  IFS='., ' read -r day month year time <<< "$1"
+  date -d "$year-$month-$day $time" +%s
+}
+
+# same_bytes FILE EXPECTED: the file holds exactly the bytes of EXPECTED (printf %b escapes).
+same_bytes() {
+  cmp -s "$1" <(printf '%b' "$2") ||
+    fail "$1 holds $(od -An -c "$1" 2>/dev/null | tr -s ' \n' ' ') instead of $(printf '%b' "$2" | od -An -c | tr -s ' \n' ' ')"
+}
