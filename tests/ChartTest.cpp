@@ -1,7 +1,6 @@
 #include "FormFixture.h"
 #include "platform/Chart.h"
 #include "platform/ChartColumnReducer.h"
-#include "platform/ChartSegments.h"
 #include "platform/FastLineSeries.h"
 #include "platform/GradientLabel.h"
 
@@ -143,6 +142,30 @@ TEST_F(ChartScale, ASinglePointOrAFlatLineGetsAxesAroundIt) {
     series->AddXY(2, 21.5);
     EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 2));
     EXPECT_GT(chart.yAxis->range().size(), 0);
+}
+
+using ChartDrawing = ChartView;
+
+// Rows painted in the line's blue in one pixel column of the chart.
+int BlueRowsAt(const QImage& picture, int column) {
+    int rows = 0;
+    for (int row = 0; row < picture.height(); ++row)
+        rows += picture.pixel(column, row) == QColor(Qt::blue).rgb();
+    return rows;
+}
+
+TEST_F(ChartDrawing, DrawsTheLineTwoPixelsWideInBlueAlsoWhenZoomedFarBetweenTwoPoints) {
+    series->Clear();
+    for (auto [x, y] : {std::pair{0.0, 20.0}, {10.0, 20.0}, {1e9, 30.0}})
+        series->AddXY(x, y);
+    Lay();
+    const int flatColumn = qRound(chart.xAxis->coordToPixel(5));
+    EXPECT_EQ(BlueRowsAt(chart.grab().toImage(), flatColumn), 2);
+
+    chart.xAxis->setRange(5e8, 5e8 + 1);  // a view one second wide, half a billion seconds away
+    chart.yAxis->setRange(24.5, 25.5);
+    Lay();
+    EXPECT_GE(BlueRowsAt(chart.grab().toImage(), Area().center().x()), 2);
 }
 
 using ChartMouse = ChartView;
@@ -367,24 +390,32 @@ TEST(ChartColumns, KeepFirstLowestHighestAndLastOfEveryColumnAndDrawTheSameLine)
     for (int run = 0; run < 60; ++run) {
         SCOPED_TRACE(run);
         const int count = 1 + static_cast<int>(random() % 800);
-        std::vector<std::pair<double, double>> points;
+        std::vector<ChartPoint> points;
         double x = 0;
         for (int i = 0; i < count; ++i) {
             x += (random() % 4) * 0.25;  // several points per column, some columns empty
-            points.emplace_back(x, static_cast<int>(random() % 21) - 10.0);  // ties are common
+            points.push_back({x, static_cast<int>(random() % 21) - 10.0});  // ties are common
         }
         const PixelMap horizontal{(size.width() - 1) / std::max(x, 1.0), 0.5};
         const PixelMap vertical{-(size.height() - 4) / 20.0, size.height() / 2.0};
 
-        std::vector<QPointF> all, reduced;
+        std::vector<QPointF> reduced;
         ChartColumnReducer reducer(horizontal, vertical, reduced);
+        std::vector<double> xs, ys;
+        for (const ChartPoint& point : points) {
+            xs.push_back(point.X);
+            ys.push_back(point.Y);
+        }
+        for (std::size_t at = 0; at < points.size(); at += 100)  // in runs, as the ring hands them out
+            reducer.Add(xs.data() + at, ys.data() + at, std::min<std::size_t>(100, points.size() - at));
+        reducer.Finish();
+
+        std::vector<QPointF> all;
         std::map<double, std::vector<QPointF>> columns;
-        for (auto [pointX, pointY] : points) {
-            reducer.Add(pointX, pointY);
-            all.emplace_back(horizontal(pointX), vertical(pointY));
+        for (const ChartPoint& point : points) {
+            all.emplace_back(horizontal(point.X), vertical(point.Y));
             columns[std::floor(all.back().x())].push_back(all.back());
         }
-        reducer.Finish();
 
         auto next = all.begin();
         for (const QPointF& vertex : reduced) {  // the vertices are some of the points, in order
@@ -417,40 +448,6 @@ TEST(ChartColumns, KeepFirstLowestHighestAndLastOfEveryColumnAndDrawTheSameLine)
             }
         EXPECT_LE(differing, painted / 100);
     }
-}
-
-TEST(ChartSegments, CutToTheBoundsOrDroppedWhenOutside) {
-    const QRectF bounds(0, 0, 100, 50);
-    struct Case {
-        const char* Name;
-        QLineF Segment;
-        bool Kept;
-        QLineF Cut;
-    };
-    const Case cases[] = {
-        {"inside", {10, 10, 90, 40}, true, {10, 10, 90, 40}},
-        {"across the left edge", {-50, 20, 50, 20}, true, {0, 20, 50, 20}},
-        {"through both sides", {-100, 0, 200, 30}, true, {0, 10, 100, 20}},
-        {"vertical, past top and bottom", {30, -1e6, 30, 1e6}, true, {30, 0, 30, 50}},
-        {"along the bottom edge from far away", {-1e7, 50, 100, 50}, true, {0, 50, 100, 50}},
-        {"above", {10, -5, 90, -1}, false, {}},
-        {"beside, vertical", {150, 10, 150, 40}, false, {}},
-        {"missing the corner", {90, -20, 120, 10}, false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        QLineF segment = c.Segment;
-        ASSERT_EQ(ClipToRect(segment, bounds), c.Kept);
-        if (!c.Kept)
-            continue;
-        EXPECT_NEAR(segment.x1(), c.Cut.x1(), 1e-6);
-        EXPECT_NEAR(segment.y1(), c.Cut.y1(), 1e-6);
-        EXPECT_NEAR(segment.x2(), c.Cut.x2(), 1e-6);
-        EXPECT_NEAR(segment.y2(), c.Cut.y2(), 1e-6);
-    }
-    std::vector<QLineF> joined;
-    JoinWithin({{-10, 10}, {10, 10}, {10, 80}, {20, 90}, {20, 10}}, bounds, joined);
-    EXPECT_EQ(joined, (std::vector<QLineF>{{0, 10, 10, 10}, {10, 10, 10, 50}, {20, 50, 20, 10}}));
 }
 
 }  // namespace

@@ -12,7 +12,10 @@ constexpr int MinimumDrag = 8;
 }  // namespace
 
 void Chart::mousePressEvent(QMouseEvent* event) {
-    if (dragButton_ != Qt::NoButton || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
+    // A second button during a drag is ignored. A drag whose release never came (the pointer was
+    // grabbed by a popup, say) is over once its button is seen up.
+    if ((dragButton_ != Qt::NoButton && event->buttons().testFlag(dragButton_)) ||
+        (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
         return;
     dragButton_ = event->button();
     dragStart_ = dragLast_ = event->position().toPoint();

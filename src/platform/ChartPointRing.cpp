@@ -3,8 +3,10 @@
 void ChartPointRing::PushBack(ChartPoint point) {
     const std::size_t at = head_ + size_;
     if (at / BlockPoints == blocks_.size())
-        blocks_.push_back(spare_ ? std::move(spare_) : std::make_unique_for_overwrite<ChartPoint[]>(BlockPoints));
-    blocks_[at / BlockPoints][at % BlockPoints] = point;
+        blocks_.push_back(spare_ ? std::move(spare_) : std::make_unique_for_overwrite<Block>());
+    Block& block = *blocks_[at / BlockPoints];
+    block.X[at % BlockPoints] = point.X;
+    block.Y[at % BlockPoints] = point.Y;
     ++size_;
 }
 

@@ -4,9 +4,9 @@ namespace {
 
 ValueBounds BoundsOf(const ChartPointRing& points, std::size_t first, std::size_t last) {
     ValueBounds bounds;
-    points.ForEachRun(first, last, [&](const ChartPoint* run, std::size_t count) {
+    points.ForEachRun(first, last, [&](const double*, const double* ys, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)
-            bounds.Include(run[i].Y);
+            bounds.Include(ys[i]);
     });
     return bounds;
 }

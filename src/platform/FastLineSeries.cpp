@@ -1,7 +1,6 @@
 #include "platform/FastLineSeries.h"
 
 #include "platform/ChartColumnReducer.h"
-#include "platform/ChartSegments.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +29,8 @@ QCPRange RangeOf(const ValueBounds& bounds, bool& found) {
 FastLineSeries::FastLineSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstractPlottable(keyAxis, valueAxis) {
     setPen(QPen(Qt::blue, 2));
     setBrush(Qt::NoBrush);
+    // A smoothed wide line costs the raster engine about five times as much.
+    setAntialiased(false);
     setSelectable(QCP::stNone);
 }
 
@@ -100,10 +101,10 @@ QCPRange FastLineSeries::getValueRange(bool& foundRange, QCP::SignDomain inSignD
     const std::size_t first = everyKey ? 0 : FirstAtOrAfter(inKeyRange.lower);
     const std::size_t last = everyKey ? points_.Size() : FirstAfter(inKeyRange.upper);
     ValueBounds bounds;
-    points_.ForEachRun(first, std::max(first, last), [&](const ChartPoint* run, std::size_t count) {
+    points_.ForEachRun(first, std::max(first, last), [&](const double*, const double* ys, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)
-            if (InDomain(run[i].Y, inSignDomain))
-                bounds.Include(run[i].Y);
+            if (InDomain(ys[i], inSignDomain))
+                bounds.Include(ys[i]);
     });
     return RangeOf(bounds, foundRange);
 }
@@ -143,14 +144,15 @@ void FastLineSeries::draw(QCPPainter* painter) {
 
     vertices_.clear();
     ChartColumnReducer reducer(PixelMapOf(*keyAxis), PixelMapOf(*valueAxis), vertices_);
-    points_.ForEachRun(first, last, [&](const ChartPoint* run, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            reducer.Add(run[i].X, run[i].Y);
-    });
+    points_.ForEachRun(first, last,
+                       [&](const double* xs, const double* ys, std::size_t count) { reducer.Add(xs, ys, count); });
     reducer.Finish();
 
-    const double margin = mPen.widthF();
-    JoinWithin(vertices_, QRectF(clipRect()).adjusted(-margin, -margin, margin, margin), segments_);
+    // Separate segments in one call: a wide polyline through thousands of vertices is many times
+    // slower in the raster engine.
+    segments_.clear();
+    for (std::size_t i = 1; i < vertices_.size(); ++i)
+        segments_.emplace_back(vertices_[i - 1], vertices_[i]);
     painter->setPen(mPen);
     painter->setBrush(Qt::NoBrush);
     painter->drawLines(segments_.data(), static_cast<int>(segments_.size()));

@@ -44,6 +44,7 @@ private:
 
     ChartPointRing points_;
     ChartValueRange values_;
-    std::vector<QPointF> vertices_;  // kept between frames to spare the allocations
+    // Kept from frame to frame: fresh buffers of this size cost page faults on every frame.
+    std::vector<QPointF> vertices_;
     std::vector<QLineF> segments_;
 };
