@@ -253,6 +253,23 @@ TEST_F(ChartMouse, SidewaysRightDragChangesNothingAndTheAxesKeepFollowing) {
     EXPECT_EQ(chart.xAxis->range().upper, 202);
 }
 
+TEST_F(ChartMouse, AnotherButtonDuringADragIsIgnoredAndALostReleaseEndsTheDrag) {
+    const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+        QMouseEvent event(type, at, chart.mapToGlobal(at), button, held, {});
+        QApplication::sendEvent(&chart, &event);
+    };
+    const QPoint from = At(0.2, 0.2), to = At(0.6, 0.6);
+    const double left = chart.xAxis->pixelToCoord(from.x()), right = chart.xAxis->pixelToCoord(to.x());
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, At(0.9, 0.9));  // its release is lost
+    send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, from);
+    send(QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, At(0.4, 0.1));
+    send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton | Qt::RightButton, At(0.4, 0.3));
+    send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, At(0.4, 0.3));
+    send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, to);
+    EXPECT_DOUBLE_EQ(chart.xAxis->range().lower, left);
+    EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, right);
+}
+
 using ChartDoubleClick = FormTest;
 
 TEST_F(ChartDoubleClick, SwitchesTheViewAndLeavesTheAxesAlone) {

@@ -12,10 +12,11 @@ constexpr int MinimumDrag = 8;
 }  // namespace
 
 void Chart::mousePressEvent(QMouseEvent* event) {
-    // A second button during a drag is ignored. A drag whose release never came (the pointer was
-    // grabbed by a popup, say) is over once its button is seen up.
-    if ((dragButton_ != Qt::NoButton && event->buttons().testFlag(dragButton_)) ||
-        (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
+    // Another button during a drag is ignored. A drag whose release never came (a popup took the
+    // pointer, say) is over once its button is pressed again or seen up.
+    const bool duringDrag = dragButton_ != Qt::NoButton && event->button() != dragButton_ &&
+                            event->buttons().testFlag(dragButton_);
+    if (duringDrag || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
         return;
     dragButton_ = event->button();
     dragStart_ = dragLast_ = event->position().toPoint();
