@@ -37,15 +37,17 @@ xsession_wait_for() {
 xsession_start_server() {
   local number_file number
   number_file=$(mktemp)
-  # Xvfb picks a display number nobody uses and writes it down once it takes connections: no race
-  # with another session starting at the same time.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  # Xvfb picks a display number nobody uses and writes it down: no race with another session
+  # starting at the same time. Without -noreset it resets whenever its last client leaves, and a
+  # client that connects meanwhile (the window manager, the tray host) is turned away.
+  Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xsession_keep $!
   xsession_wait_for 10 grep -qx '[0-9][0-9]*' "$number_file"
   number=$(cat "$number_file")
   rm -f "$number_file"
   [[ -n $number ]] || { echo "xsession: Xvfb did not start" >&2; return 1; }
   export DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+  xsession_wait_for 10 xdpyinfo || { echo "xsession: Xvfb takes no connections" >&2; return 1; }
   unset WAYLAND_DISPLAY
   # Without a session bus Qt puts its icon into the X tray host rather than into a desktop's
   # notifier service elsewhere.
