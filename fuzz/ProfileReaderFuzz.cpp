@@ -45,9 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view key = bytes.substr(section.size(), 8);
     Check(reader, section, key);
 
-    // A UTF-8 byte-order mark in front changes nothing but Utf8(), which then tells validity alone.
+    // A UTF-8 byte-order mark in front changes nothing but Utf8(), which then tells validity alone;
+    // in front of a UTF-16 file's own mark it makes a different file, so those are left out.
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (bytes.substr(0, kBom.size()) != kBom && size < 4096) {
+    constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+    if (bytes.substr(0, kBom.size()) != kBom && bytes.substr(0, kUtf16Bom.size()) != kUtf16Bom && size < 4096) {
         const ProfileReader withBom = ProfileReader::FromBytes(std::string(kBom) + std::string(bytes));
         for (const Query& q : kQueries) {
             Require(withBom.ReadString(q.section, q.key, "*") == reader.ReadString(q.section, q.key, "*"));
