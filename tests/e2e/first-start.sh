@@ -40,7 +40,7 @@ written=$(date +%s)
 wait_until "no KORVELIN.csv after the second reading with Counter=1" test -s "$run/KORVELIN.csv"
 stamp=$(head -c 20 "$run/KORVELIN.dat")
 [[ $stamp =~ ^[0-3][0-9]\.[01][0-9]\.[0-9]{4},\ [0-2][0-9]:[0-5][0-9]:[0-5][0-9]$ ]] ||
-  fail "KORVELIN.dat does not start with a timestamp: $(od -An -c "$run/KORVELIN.dat" | tr -s ' \n' ' ')"
+  fail "KORVELIN.dat does not start with a timestamp: $(cat -v "$run/KORVELIN.dat")"
 taken=$(stamp_seconds "$stamp")
 ((started <= taken && taken <= written - 1)) ||
   fail "the stamp $stamp is not that of the first reading, between the start and a reading before the file"

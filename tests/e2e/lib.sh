@@ -232,5 +232,5 @@ stamp_seconds() {
 # same_bytes FILE EXPECTED: the file holds exactly the bytes of EXPECTED (printf %b escapes).
 same_bytes() {
   cmp -s "$1" <(printf '%b' "$2") ||
-    fail "$1 holds $(od -An -c "$1" 2>/dev/null | tr -s ' \n' ' ') instead of $(printf '%b' "$2" | od -An -c | tr -s ' \n' ' ')"
+    fail "$1 holds \"$(cat -v "$1" 2>/dev/null)\" instead of \"$(printf '%b' "$2" | cat -v)\" (as cat -v shows them)"
 }
