@@ -106,7 +106,8 @@ settled() {
   [[ $(geometry_of "$1") == "$before" ]]
 }
 
-# The main window of the demo with process id $1: its only top-level window of the normal type.
+# The main window of the demo with process id $1: captioned Korvelin, and of the plain normal type
+# (its boxes are dialogs, its icon's window is typed as an override first).
 main_window() {
   local window
   for window in $(windows_of "$1"); do
@@ -190,9 +191,15 @@ double_click() {
   point_at "$1"
   xdotool click --repeat 2 --delay 80 1
 }
-double_click_icon() { double_click "$(tray_icon "$1" || fail "the icon is not in the tray")"; }
+double_click_icon() {
+  local icon
+  icon=$(tray_icon "$1") || fail "the icon is not in the tray"
+  double_click "$icon"
+}
 right_click_icon() {
-  point_at "$(tray_icon "$1" || fail "the icon is not in the tray")"
+  local icon
+  icon=$(tray_icon "$1") || fail "the icon is not in the tray"
+  point_at "$icon"
   xdotool click 3
 }
 
