@@ -10,10 +10,12 @@
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <random>
 
+// Ranges show as numbers in failure messages.
 static void PrintTo(const QCPRange& range, std::ostream* out) { *out << '[' << range.lower << ", " << range.upper << ']'; }
 
 namespace {
