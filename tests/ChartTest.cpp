@@ -441,7 +441,8 @@ TEST(ChartColumns, KeepFirstLowestHighestAndLastOfEveryColumnAndDrawTheSameLine)
             next = std::find(next, all.end(), vertex);
             ASSERT_NE(next, all.end());
         }
-        for (const auto& [column, inColumn] : columns) {
+        for (const auto& [columnStart, inColumn] : columns) {
+            const double column = columnStart;  // a binding cannot be captured by clang 14
             std::vector<QPointF> kept;
             std::copy_if(reduced.begin(), reduced.end(), std::back_inserter(kept),
                          [&](QPointF p) { return std::floor(p.x()) == column; });
