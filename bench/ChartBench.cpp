@@ -57,11 +57,11 @@ class Series1Chart {
 public:
     Series1Chart() : emptyHeap_(HeapInUse()) {
         for (int k = 0; k < Points; ++k)
-            series_->AddXY(TimeOf(k), TemperatureOf(k));
+            series_->AddXY(TimeOf(k), static_cast<float>(TemperatureOf(k)));
     }
     void Frame() { chart_->replot(QCustomPlot::rpQueuedRefresh); }
     void Reading() {
-        series_->AddXY(TimeOf(next_), TemperatureOf(next_));
+        series_->AddXY(TimeOf(next_), static_cast<float>(TemperatureOf(next_)));
         series_->DeleteFirst();
         ++next_;
     }

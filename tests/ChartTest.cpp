@@ -78,7 +78,7 @@ protected:
         chart.resize(400, 300);
         chart.show();
         for (int i = 0; i <= 100; ++i) {
-            const double y = 20 + 5 * std::sin(i / 10.0);
+            const double y = static_cast<float>(20 + 5 * std::sin(i / 10.0));  // readings are floats
             series->AddXY(2.0 * i, y);
             low = std::min(low, y);
             high = std::max(high, y);
@@ -317,7 +317,7 @@ TEST(ChartSeries, HoldsPointsInOrderAndKnowsTheirValueRangeThroughGrowthSlidingA
         EXPECT_EQ(series.X(static_cast<int>(probe)), expected[probe].first);
         EXPECT_EQ(series.Y(static_cast<int>(probe)), expected[probe].second);
     };
-    const auto add = [&](double y) {
+    const auto add = [&](float y) {
         x += 1 + random() % 3;
         series.AddXY(x, y);
         expected.emplace_back(x, y);
@@ -420,10 +420,11 @@ TEST(ChartColumns, KeepFirstLowestHighestAndLastOfEveryColumnAndDrawTheSameLine)
 
         std::vector<QPointF> reduced;
         ChartColumnReducer reducer(horizontal, vertical, reduced);
-        std::vector<double> xs, ys;
+        std::vector<double> xs;
+        std::vector<float> ys;
         for (const ChartPoint& point : points) {
             xs.push_back(point.X);
-            ys.push_back(point.Y);
+            ys.push_back(static_cast<float>(point.Y));
         }
         for (std::size_t at = 0; at < points.size(); at += 100)  // in runs, as the ring hands them out
             reducer.Add(xs.data() + at, ys.data() + at, std::min<std::size_t>(100, points.size() - at));

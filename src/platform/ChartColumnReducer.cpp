@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-void ChartColumnReducer::Add(const double* xs, const double* ys, std::size_t count) {
+void ChartColumnReducer::Add(const double* xs, const float* ys, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
         if (column_.Count == 0 || horizontal_(xs[i]) >= column_.End) {

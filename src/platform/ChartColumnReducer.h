@@ -24,7 +24,7 @@ public:
         : horizontal_(horizontal), vertical_(vertical), vertices_(vertices) {}
 
     // The next `count` points.
-    void Add(const double* xs, const double* ys, std::size_t count);
+    void Add(const double* xs, const float* ys, std::size_t count);
     // Emits the vertices of the column in progress.
     void Finish();
 

@@ -6,7 +6,7 @@ void ChartPointRing::PushBack(ChartPoint point) {
         blocks_.push_back(spare_ ? std::move(spare_) : std::make_unique_for_overwrite<Block>());
     Block& block = *blocks_[at / BlockPoints];
     block.X[at % BlockPoints] = point.X;
-    block.Y[at % BlockPoints] = point.Y;
+    block.Y[at % BlockPoints] = static_cast<float>(point.Y);
     ++size_;
 }
 

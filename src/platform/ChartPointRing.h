@@ -11,7 +11,7 @@ struct ChartPoint {
 
 // The chart's points in the order they came, added at the end and dropped at the start, both in
 // constant time. They live in blocks of a fixed size rather than one array that doubles when full,
-// so a million points cost 16 bytes each plus at most three blocks; the block emptied at the front
+// so a million points cost 12 bytes each plus at most three blocks; the block emptied at the front
 // is kept and reused at the back, so a full series slides without allocating. A block keeps its Xs
 // apart from its Ys, so a pass that needs only the Ys reads half the memory.
 class ChartPointRing {
@@ -44,7 +44,7 @@ public:
 private:
     struct Block {
         double X[BlockPoints];
-        double Y[BlockPoints];
+        float Y[BlockPoints];  // readings are single-precision values, so nothing is lost
     };
 
     std::deque<std::unique_ptr<Block>> blocks_;

@@ -4,7 +4,7 @@ namespace {
 
 ValueBounds BoundsOf(const ChartPointRing& points, std::size_t first, std::size_t last) {
     ValueBounds bounds;
-    points.ForEachRun(first, last, [&](const double*, const double* ys, std::size_t count) {
+    points.ForEachRun(first, last, [&](const double*, const float* ys, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)
             bounds.Include(ys[i]);
     });

@@ -34,7 +34,7 @@ FastLineSeries::FastLineSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstra
     setSelectable(QCP::stNone);
 }
 
-void FastLineSeries::AddXY(double x, double y) {
+void FastLineSeries::AddXY(double x, float y) {
     points_.PushBack({x, y});
     values_.Added(y);
     Changed();
@@ -101,7 +101,7 @@ QCPRange FastLineSeries::getValueRange(bool& foundRange, QCP::SignDomain inSignD
     const std::size_t first = everyKey ? 0 : FirstAtOrAfter(inKeyRange.lower);
     const std::size_t last = everyKey ? points_.Size() : FirstAfter(inKeyRange.upper);
     ValueBounds bounds;
-    points_.ForEachRun(first, std::max(first, last), [&](const double*, const double* ys, std::size_t count) {
+    points_.ForEachRun(first, std::max(first, last), [&](const double*, const float* ys, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i)
             if (InDomain(ys[i], inSignDomain))
                 bounds.Include(ys[i]);
@@ -145,7 +145,7 @@ void FastLineSeries::draw(QCPPainter* painter) {
     vertices_.clear();
     ChartColumnReducer reducer(PixelMapOf(*keyAxis), PixelMapOf(*valueAxis), vertices_);
     points_.ForEachRun(first, last,
-                       [&](const double* xs, const double* ys, std::size_t count) { reducer.Add(xs, ys, count); });
+                       [&](const double* xs, const float* ys, std::size_t count) { reducer.Add(xs, ys, count); });
     reducer.Finish();
 
     // Separate segments in one call: a wide polyline through thousands of vertices is many times

@@ -17,7 +17,7 @@ class FastLineSeries : public QCPAbstractPlottable {
 public:
     FastLineSeries(QCPAxis* keyAxis, QCPAxis* valueAxis);
 
-    void AddXY(double x, double y);
+    void AddXY(double x, float y);
     void DeleteFirst();
     void Clear();
     int Count() const { return static_cast<int>(points_.Size()); }
