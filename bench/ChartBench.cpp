@@ -1,5 +1,5 @@
-#include "platform/Chart.h"
-#include "platform/FastLineSeries.h"
+#include "chart/Chart.h"
+#include "chart/FastLineSeries.h"
 
 #include <QApplication>
 #include <QChart>

@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as the settings file, read the way the program reads it.
-#include "app/ProfileReader.h"
+#include "settings/ProfileReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "FormFixture.h"
-#include "platform/Chart.h"
-#include "platform/ChartColumnReducer.h"
-#include "platform/FastLineSeries.h"
-#include "platform/GradientLabel.h"
+#include "chart/Chart.h"
+#include "chart/ChartColumnReducer.h"
+#include "chart/FastLineSeries.h"
+#include "widgets/GradientLabel.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/hid/DeviceChanges.h"
+#include "hid/DeviceChanges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/Unit.h"
-#include "platform/Application.h"
-#include "platform/hid/SimulatedHid.h"
-#include "platform/os/Clock.h"
+#include "widgets/Application.h"
+#include "simulation/SimulatedHid.h"
+#include "os/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

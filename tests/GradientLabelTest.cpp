@@ -1,4 +1,4 @@
-#include "platform/GradientLabel.h"
+#include "widgets/GradientLabel.h"
 
 #include <QApplication>
 #include <QTest>

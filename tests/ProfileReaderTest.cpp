@@ -1,4 +1,4 @@
-#include "app/ProfileReader.h"
+#include "settings/ProfileReader.h"
 
 #include <gtest/gtest.h>
 

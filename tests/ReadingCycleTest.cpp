@@ -1,10 +1,10 @@
 #include "FormFixture.h"
 
-#include "platform/Chart.h"
-#include "platform/FastLineSeries.h"
-#include "platform/GradientLabel.h"
-#include "platform/Timer.h"
-#include "platform/TrayIcon.h"
+#include "chart/Chart.h"
+#include "chart/FastLineSeries.h"
+#include "widgets/GradientLabel.h"
+#include "widgets/Timer.h"
+#include "widgets/TrayIcon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/hid/ReportDescriptor.h"
+#include "hid/ReportDescriptor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/hid/Scenario.h"
+#include "simulation/Scenario.h"
 
 #include <gtest/gtest.h>
 

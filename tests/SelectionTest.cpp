@@ -1,11 +1,11 @@
 #include "FormFixture.h"
 
-#include "platform/Chart.h"
-#include "platform/GradientLabel.h"
-#include "platform/LabeledEdit.h"
-#include "platform/Timer.h"
-#include "platform/TrayIcon.h"
-#include "platform/hid/HidDevice.h"
+#include "chart/Chart.h"
+#include "widgets/GradientLabel.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/Timer.h"
+#include "widgets/TrayIcon.h"
+#include "hid/HidDevice.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "FormFixture.h"
 
-#include "platform/LabeledEdit.h"
-#include "platform/Timer.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/Timer.h"
 
 namespace {
 

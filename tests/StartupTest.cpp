@@ -1,8 +1,8 @@
 #include "FormFixture.h"
 
-#include "platform/GradientLabel.h"
-#include "platform/LabeledEdit.h"
-#include "platform/Timer.h"
+#include "widgets/GradientLabel.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/Timer.h"
 
 #include <QCloseEvent>
 

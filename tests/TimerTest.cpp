@@ -1,6 +1,6 @@
 #include "FormFixture.h"
 
-#include "platform/Timer.h"
+#include "widgets/Timer.h"
 
 #include <QTest>
 #include <functional>

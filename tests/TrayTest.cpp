@@ -1,8 +1,8 @@
 #include "FormFixture.h"
 
-#include "platform/Chart.h"
-#include "platform/Timer.h"
-#include "platform/TrayIcon.h"
+#include "chart/Chart.h"
+#include "widgets/Timer.h"
+#include "widgets/TrayIcon.h"
 
 #include <QAction>
 #include <QMenu>

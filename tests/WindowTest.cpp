@@ -1,8 +1,8 @@
 #include "FormFixture.h"
 
-#include "platform/Chart.h"
-#include "platform/GradientLabel.h"
-#include "platform/LabeledEdit.h"
+#include "chart/Chart.h"
+#include "widgets/GradientLabel.h"
+#include "widgets/LabeledEdit.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>

@@ -1,14 +1,14 @@
 #include "app/Unit.h"
 
-#include "platform/Application.h"
-#include "platform/Chart.h"
-#include "platform/GradientLabel.h"
-#include "platform/LabeledEdit.h"
-#include "platform/Timer.h"
-#include "platform/TrayIcon.h"
-#include "platform/hid/HidDeviceController.h"
-#include "platform/hid/HidrawBackend.h"
-#include "platform/os/WorkingDirectory.h"
+#include "widgets/Application.h"
+#include "chart/Chart.h"
+#include "widgets/GradientLabel.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/Timer.h"
+#include "widgets/TrayIcon.h"
+#include "hid/HidDeviceController.h"
+#include "hid/HidrawBackend.h"
+#include "os/WorkingDirectory.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/hid/HidBackend.h"
-#include "platform/os/InstanceMark.h"
+#include "hid/HidBackend.h"
+#include "os/InstanceMark.h"
 
 #include <QString>
 #include <QWidget>

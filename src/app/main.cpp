@@ -1,5 +1,5 @@
 #include "app/Unit.h"
-#include "platform/Application.h"
+#include "widgets/Application.h"
 
 #include <QApplication>
 

@@ -1,7 +1,5 @@
 #include "records/TimeStamp.h"
 
-#include "app/Unit.h"
-
 namespace {
 QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 }
@@ -11,5 +9,3 @@ QString FormatTimeStamp(const LocalTime& time) {
            QString::number(time.Year) + QStringLiteral(", ") + TwoDigits(time.Hour) + QLatin1Char(':') +
            TwoDigits(time.Minute) + QLatin1Char(':') + TwoDigits(time.Second);
 }
-
-QString TFormMain::MakeTimeStamp() const { return FormatTimeStamp(Clock::Current().LocalNow()); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/os/Clock.h"
+#include "os/Clock.h"
 
 #include <QString>
 

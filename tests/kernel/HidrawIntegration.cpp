@@ -2,10 +2,10 @@
 // uhid come and go while a controller watches, as they would on a user's machine. Runs as root
 // inside a guest with systemd-udevd, whose rules (set by the rig) open sensors with product id
 // SharedProductId to every user.
-#include "UhidSensor.h"
+#include "simulation/UhidSensor.h"
 
-#include "platform/hid/HidDeviceController.h"
-#include "platform/hid/HidrawBackend.h"
+#include "hid/HidDeviceController.h"
+#include "hid/HidrawBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

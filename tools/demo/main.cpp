@@ -1,9 +1,9 @@
 // The program on simulated thermometers: with a scenario file it follows the file, without one a
 // single thermometer drifts around 22-24 degrees.
 #include "app/Unit.h"
-#include "platform/Application.h"
-#include "platform/hid/ScenarioPlayer.h"
-#include "platform/os/WorkingDirectory.h"
+#include "widgets/Application.h"
+#include "simulation/ScenarioPlayer.h"
+#include "os/WorkingDirectory.h"
 
 #include <QApplication>
 #include <QAction>

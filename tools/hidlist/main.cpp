@@ -1,7 +1,7 @@
 // Lists the HID devices the program would see, in the order it would see them, with the values its
 // four filters compare, so that a sensor's settings can be copied from here. With --udev-rule N it
 // prints the udev rule that lets the user at the machine open device N.
-#include "platform/hid/HidrawBackend.h"
+#include "hid/HidrawBackend.h"
 
 #include <cstdio>
 #include <iostream>

@@ -2,10 +2,10 @@
 // HID device of this machine's own kernel, made through uhid, so the program finds, reads and
 // loses it exactly as it would a real one. With a scenario file the sensors follow the file;
 // without one a single thermometer drifts around 22-24 degrees until the tool is stopped.
-#include "UhidSensor.h"
+#include "simulation/UhidSensor.h"
 
-#include "platform/hid/Scenario.h"
-#include "platform/hid/ScenarioPlayer.h"
+#include "simulation/Scenario.h"
+#include "simulation/ScenarioPlayer.h"
 
 #include <algorithm>
 #include <cerrno>

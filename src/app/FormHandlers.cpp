@@ -1,0 +1,42 @@
+#include "app/Unit.h"
+
+#include "widgets/Application.h"
+#include "chart/Chart.h"
+#include "chart/FastLineSeries.h"
+#include "widgets/GradientLabel.h"
+#include "widgets/Timer.h"
+#include "hid/HidDevice.h"
+#include "hid/HidDeviceController.h"
+
+namespace {
+const QString InstanceMarkName = QStringLiteral("KORVELIN_some_big_big_unique_atom_name");
+}
+
+void TFormMain::FormCreate(QObject*) {
+    if (InstanceAtom.Add(instanceMarkDirectory_, InstanceMarkName) == InstanceMark::Outcome::AlreadyRunning) {
+        // The box runs a nested event loop that may deliver the first device notice: a refused
+        // instance must not attach to anything, so it stops listening before it asks.
+        HidDeviceController->OnArrival = nullptr;
+        HidDeviceController->OnRemoval = nullptr;
+        Application::ShowMessage(QStringLiteral("Программа уже запущена!"));
+        Application::Terminate();
+        return;
+    }
+    WorkDir = currentDirectory_();
+    ApplySettings();
+    FeatureLength = 9;
+    CounterTicks = 0;
+    LastStamp.clear();
+    Series1->Clear();
+    Chart->setToolTip(QStringLiteral(
+        "Переключение вида - двойной клик мыши.\n"
+        "Используйте правую и левую кнопки мыши для изменения масштаба графика.\n"
+        "Ось Y - температура, ось X - время в секундах с момента запуска программы."));
+    Temperature->setToolTip(QStringLiteral("Переключение вида - двойной клик мыши"));
+}
+
+void TFormMain::FormClose(QObject*) {
+    InstanceAtom.Delete();
+    if (TimerGetTemp->Enabled())
+        Device->CloseFile();
+}

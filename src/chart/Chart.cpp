@@ -1,0 +1,109 @@
+#include "chart/Chart.h"
+
+#include "chart/ChartTicker.h"
+#include "chart/FastLineSeries.h"
+
+#include <QRubberBand>
+
+namespace {
+
+constexpr double Margin = 0.05;      // of the chart's width and height, on every side
+constexpr double AxisInset = 0.02;   // of the plot area's height, kept free at either end of the vertical axis
+
+QFont ArialPixels(int pixels, bool bold) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+// A single point, or a flat line, still gets an axis of some length around it.
+QCPRange Widened(QCPRange range) {
+    if (range.size() == 0)
+        return {range.lower - 1, range.upper + 1};
+    return range;
+}
+
+}  // namespace
+
+Chart::Chart(QWidget* parent)
+    : QCustomPlot(parent), title_(new QCPTextElement(this)), rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
+    QLinearGradient background(0, 1, 0, 0);
+    background.setCoordinateMode(QGradient::ObjectMode);
+    background.setColorAt(0, QColor(207, 150, 92));
+    background.setColorAt(1, QColor(113, 185, 213));
+    setBackground(QBrush(background));
+
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, title_);
+    title_->setFont(ArialPixels(16, true));
+    title_->setTextColor(Qt::blue);
+
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->setNumberFormat(QStringLiteral("g"));
+        axis->setNumberPrecision(10);
+        axis->setSubTicks(false);
+    }
+    xAxis->setBasePen(QPen(Qt::black, 1));
+    xAxis->setTickLength(0, 0);
+    yAxis->setBasePen(Qt::NoPen);
+    yAxis->setTickLength(0, 2);
+    yAxis->setTickLabelFont(ArialPixels(11, false));
+    yAxis->setTickLabelColor(QColor(0, 0, 128));
+    yAxis->setTicker(QSharedPointer<ChartTicker>::create(AxisInset));
+
+    auto* frame = new QCPItemRect(this);
+    frame->setClipToAxisRect(false);
+    frame->setPen(QPen(Qt::black, 1));
+    frame->setAntialiased(false);
+    // On the plot area's outermost pixels, so its bottom edge is the horizontal axis line.
+    connect(this, &QCustomPlot::afterLayout, frame, [this, frame] {
+        const QRect area = axisRect()->rect();
+        frame->topLeft->setPixelPosition(area.topLeft());
+        frame->bottomRight->setPixelPosition(area.bottomRight());
+    });
+
+    setAutoAddPlottableToLegend(false);
+    series_ = new FastLineSeries(xAxis, yAxis);
+    series_->OnChange = [this] { FollowPoints(); };
+
+    SetTitleLine(QStringLiteral("Текущая температура"));
+}
+
+QString Chart::TitleLine() const { return title_->text().section(QLatin1Char('\n'), 0, 0); }
+
+void Chart::SetTitleLine(const QString& line) {
+    const qsizetype rest = title_->text().indexOf(QLatin1Char('\n'));
+    title_->setText(rest < 0 ? line : line + title_->text().mid(rest));
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Chart::resizeEvent(QResizeEvent* event) {
+    const int across = qRound(event->size().width() * Margin);
+    const int down = qRound(event->size().height() * Margin);
+    plotLayout()->setMargins(QMargins(across, down, across, down));
+    QCustomPlot::resizeEvent(event);
+}
+
+void Chart::FollowPoints() {
+    if (!axesHeld_)
+        ScaleToPoints();
+    // Readings that come faster than frames share one.
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Chart::ScaleToPoints() {
+    bool found = false;
+    const QCPRange keys = series_->getKeyRange(found);
+    if (!found)
+        return;
+    xAxis->setRange(Widened(keys));
+    ShowValues(Widened(series_->getValueRange(found)));
+}
+
+// The values given fill the vertical axis, which covers the plot area's height less a little at
+// either end.
+void Chart::ShowValues(const QCPRange& values) {
+    const double inset = values.size() / (1 - 2 * AxisInset) * AxisInset;
+    yAxis->setRange(values.lower - inset, values.upper + inset);
+}

@@ -1,0 +1,42 @@
+#include "app/Unit.h"
+
+#include "settings/ProfileReader.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/Timer.h"
+#include "os/CodePage.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The reading interval in milliseconds: at least two seconds, and an interval too long for a signed
+// 32-bit count is held at the longest whole second that fits.
+int32_t ReadingInterval(int32_t seconds) {
+    const int64_t ms = int64_t{seconds} * 1000;
+    constexpr int64_t longest = std::numeric_limits<int32_t>::max() / 1000 * 1000;
+    return static_cast<int32_t>(std::clamp<int64_t>(ms, 2000, longest));
+}
+
+}  // namespace
+
+void TFormMain::ApplySettings() {
+    const ProfileReader ini((WorkDir + QStringLiteral("/KORVELIN.ini")).toLocal8Bit().toStdString());
+    const auto text = [&](const char* key) {
+        const std::string value = ini.ReadString("HID", key, "*");
+        return ini.Utf8() ? QString::fromStdString(value) : FromWindows1251(value);
+    };
+    ProductName->setText(text("ProductName"));
+    VendorName->setText(text("VendorName"));
+    ProductID->setText(text("ProductID"));
+    VendorID->setText(text("VendorID"));
+
+    GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
+    Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
+    AutoHide = std::clamp(ini.ReadInteger("TIMERS", "AutoHide", -1), -1, 3600);
+    if (AutoHide != 0)
+        TimerAutoHide->SetEnabled(true);
+    if (AutoHide > 0)
+        TimerAutoHide->SetInterval(static_cast<uint32_t>(AutoHide) * 1000);
+    SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
+}

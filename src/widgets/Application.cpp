@@ -1,0 +1,42 @@
+#include "widgets/Application.h"
+
+#include <QMessageBox>
+
+namespace Application {
+namespace {
+
+class ModalBoxes : public MessageBoxes {
+public:
+    void Message(const QString& caption, const QString& text) override {
+        Show(QMessageBox::NoIcon, caption, text);
+    }
+    void Error(const QString& caption, const QString& text) override {
+        Show(QMessageBox::Critical, caption, text);
+    }
+
+private:
+    static void Show(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+        QMessageBox box(icon, caption, text, QMessageBox::Ok);
+        box.exec();
+    }
+};
+
+ModalBoxes modalBoxes;
+MessageBoxes* boxes = &modalBoxes;
+bool terminated = false;
+
+}  // namespace
+
+QString Title() { return QStringLiteral("Korvelin"); }
+
+void InstallMessageBoxes(MessageBoxes* installed) { boxes = installed ? installed : &modalBoxes; }
+
+void ShowMessage(const QString& text) { boxes->Message(Title(), text); }
+
+void ShowException(const QString& message) { boxes->Error(Title(), message); }
+
+void Terminate() { terminated = true; }
+
+bool Terminated() { return terminated; }
+
+}  // namespace Application
