@@ -1,6 +1,8 @@
 #include "chart/Chart.h"
 #include "chart/FastLineSeries.h"
 
+#include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -8,9 +10,7 @@
 #include <QLineSeries>
 #include <QValueAxis>
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <cmath>
-#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -143,8 +143,8 @@ public:
 private:
     void FollowPoints() {
         const QList<QPointF> points = series_->points();
-        const auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                                     [](QPointF a, QPointF b) { return a.y() < b.y(); });
+        const auto [low, high] =
+            std::minmax_element(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
         keys_->setRange(points.front().x(), points.back().x());
         values_->setRange(low->y(), high->y());
     }

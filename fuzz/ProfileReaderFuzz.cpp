@@ -14,14 +14,24 @@ struct Query {
     std::string_view key;
 };
 
-constexpr Query kQueries[] = {
-    {"HID", "ProductName"}, {"HID", "VendorName"},   {"HID", "ProductID"},  {"HID", "VendorID"},
-    {"TIMERS", "GetTemp"},  {"TIMERS", "Counter"},   {"TIMERS", "AutoHide"}, {"VIEW", "SeriesCount"},
-    {"timers", "gettemp"},  {" HID ", " VendorID "}, {"", "k"},             {"", ""},
+constexpr Query Queries[] = {
+    {"HID", "ProductName"},
+    {"HID", "VendorName"},
+    {"HID", "ProductID"},
+    {"HID", "VendorID"},
+    {"TIMERS", "GetTemp"},
+    {"TIMERS", "Counter"},
+    {"TIMERS", "AutoHide"},
+    {"VIEW", "SeriesCount"},
+    {"timers", "gettemp"},
+    {" HID ", " VendorID "},
+    {"", "k"},
+    {"", ""},
 };
 
 void Require(bool condition) {
-    if (!condition) std::abort();
+    if (!condition)
+        std::abort();
 }
 
 void Check(const ProfileReader& reader, std::string_view section, std::string_view key) {
@@ -38,7 +48,8 @@ void Check(const ProfileReader& reader, std::string_view section, std::string_vi
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const ProfileReader reader = ProfileReader::FromBytes(bytes);
-    for (const Query& q : kQueries) Check(reader, q.section, q.key);
+    for (const Query& q : Queries)
+        Check(reader, q.section, q.key);
 
     // Names taken from the input itself reach the matching paths that fixed names rarely do.
     const std::string_view section = bytes.substr(0, 8);
@@ -47,14 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     // A UTF-8 byte-order mark in front changes nothing but Utf8(), which then tells validity alone;
     // in front of a UTF-16 file's own mark it makes a different file, so those are left out.
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    constexpr std::string_view kUtf16Bom = "\xFF\xFE";
-    if (bytes.substr(0, kBom.size()) != kBom && bytes.substr(0, kUtf16Bom.size()) != kUtf16Bom && size < 4096) {
-        const ProfileReader withBom = ProfileReader::FromBytes(std::string(kBom) + std::string(bytes));
-        for (const Query& q : kQueries) {
+    constexpr std::string_view Bom = "\xEF\xBB\xBF";
+    constexpr std::string_view Utf16Bom = "\xFF\xFE";
+    if (bytes.substr(0, Bom.size()) != Bom && bytes.substr(0, Utf16Bom.size()) != Utf16Bom && size < 4096) {
+        const ProfileReader withBom = ProfileReader::FromBytes(std::string(Bom) + std::string(bytes));
+        for (const Query& q : Queries) {
             Require(withBom.ReadString(q.section, q.key, "*") == reader.ReadString(q.section, q.key, "*"));
         }
-        if (reader.Utf8()) Require(withBom.Utf8());
+        if (reader.Utf8())
+            Require(withBom.Utf8());
     }
     return 0;
 }

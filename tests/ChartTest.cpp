@@ -16,7 +16,9 @@
 #include <random>
 
 // Ranges show as numbers in failure messages.
-static void PrintTo(const QCPRange& range, std::ostream* out) { *out << '[' << range.lower << ", " << range.upper << ']'; }
+static void PrintTo(const QCPRange& range, std::ostream* out) {
+    *out << '[' << range.lower << ", " << range.upper << ']';
+}
 
 namespace {
 
@@ -53,7 +55,8 @@ TEST_F(ChartPoints, XStartsAtZeroAndStepsByWholeSecondsOfTheIntervalKeepingAtMos
             form->AddChartPoint(20.0f + 0.1f * static_cast<float>(reading));
         EXPECT_EQ(XsOf(*form->Series1), c.Xs);
         EXPECT_EQ(form->Series1->LastX(), c.Xs.back());
-        EXPECT_EQ(form->Series1->Y(form->Series1->Count() - 1), double(20.0f + 0.1f * static_cast<float>(c.Readings - 1)));
+        EXPECT_EQ(form->Series1->Y(form->Series1->Count() - 1),
+                  double(20.0f + 0.1f * static_cast<float>(c.Readings - 1)));
         form.reset();
     }
 }
@@ -309,8 +312,8 @@ TEST(ChartSeries, HoldsPointsInOrderAndKnowsTheirValueRangeThroughGrowthSlidingA
         ASSERT_EQ(found, !expected.empty());
         if (expected.empty())
             return;
-        const auto [low, high] = std::minmax_element(expected.begin(), expected.end(),
-                                                     [](auto& a, auto& b) { return a.second < b.second; });
+        const auto [low, high] =
+            std::minmax_element(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.second < b.second; });
         EXPECT_EQ(values, QCPRange(low->second, high->second));
         EXPECT_EQ(series.LastX(), expected.back().first);
         const std::size_t probe = random() % expected.size();

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "app/Unit.h"
-#include "widgets/Application.h"
-#include "simulation/SimulatedHid.h"
 #include "os/Clock.h"
+#include "simulation/SimulatedHid.h"
+#include "widgets/Application.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include <memory>
 #include <sys/stat.h>
+#include <memory>
 
 // Message boxes answered at once, remembered for the test to look at.
 class RecordedBoxes : public Application::MessageBoxes {
@@ -69,8 +69,8 @@ protected:
         auto backend = std::make_unique<SimulatedHid>();
         hid = backend.get();
         currentWorkDir = workDir;
-        form = std::make_unique<TFormMain>(
-            Environment{std::move(backend), markDir.path(), [] { return currentWorkDir; }});
+        form =
+            std::make_unique<TFormMain>(Environment{std::move(backend), markDir.path(), [] { return currentWorkDir; }});
         Deliver();
         return *form;
     }

@@ -1,8 +1,8 @@
 #include "widgets/GradientLabel.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -45,7 +45,8 @@ protected:
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             const int lead = c.green() - c.red();
-            if (std::abs(c.red() - c.blue()) <= 2 && std::abs(lead) > 20 && (!purest || std::abs(lead) > std::abs(*purest)))
+            if (std::abs(c.red() - c.blue()) <= 2 && std::abs(lead) > 20 &&
+                (!purest || std::abs(lead) > std::abs(*purest)))
                 purest = lead;
         }
         return purest;

@@ -51,43 +51,38 @@ TEST(ProfileReaderTest, TextRule) {
         {"lower-case names asked for", "[TIMERS]\r\nGetTemp=5\r\n", "timers", "gettemp", "", "5"},
         {"mixed case both sides", "[TiMeRs]\r\ngETtEMP=5\r\n", "tImErS", "GetTemp", "", "5"},
         {"case folding is ASCII only", "[\xC0]\r\nk=v\r\n", "\xE0", "k", "d", "d"},
-        {"blanks around the value", hid + "ProductName= \t Thermo X \t \r\n", "HID", "ProductName", "*",
-         "Thermo X"},
+        {"blanks around the value", hid + "ProductName= \t Thermo X \t \r\n", "HID", "ProductName", "*", "Thermo X"},
         {"blanks around the key", hid + " \t ProductName \t =x\r\n", "HID", "ProductName", "*", "x"},
         {"value after the first =", hid + "ProductName=a=b==c\r\n", "HID", "ProductName", "*", "a=b==c"},
         {"double quotes removed", hid + "ProductName=\"Thermo\"\r\n", "HID", "ProductName", "*", "Thermo"},
         {"single quotes removed", hid + "ProductName='Thermo'\r\n", "HID", "ProductName", "*", "Thermo"},
-        {"blanks inside quotes kept", hid + "ProductName= \"  My  Thermo \t\" \r\n", "HID", "ProductName",
-         "*", "  My  Thermo \t"},
-        {"only the outer pair removed", hid + "ProductName=\"\"x\"\"\r\n", "HID", "ProductName", "*",
-         "\"x\""},
+        {"blanks inside quotes kept", hid + "ProductName= \"  My  Thermo \t\" \r\n", "HID", "ProductName", "*",
+         "  My  Thermo \t"},
+        {"only the outer pair removed", hid + "ProductName=\"\"x\"\"\r\n", "HID", "ProductName", "*", "\"x\""},
         {"mixed quotes kept", hid + "ProductName=\"x'\r\n", "HID", "ProductName", "*", "\"x'"},
         {"opening quote only kept", hid + "ProductName=\"abc\r\n", "HID", "ProductName", "*", "\"abc"},
         {"closing quote only kept", hid + "ProductName=abc\"\r\n", "HID", "ProductName", "*", "abc\""},
         {"single quote character kept", hid + "ProductName=\"\r\n", "HID", "ProductName", "*", "\""},
         {"empty quotes give empty text", hid + "ProductName=\"\"\r\n", "HID", "ProductName", "*", ""},
         {"inner quotes kept", hid + "ProductName=a \"b\" c\r\n", "HID", "ProductName", "*", "a \"b\" c"},
-        {"empty ProductName is empty, not the default", hid + "ProductName=\r\n", "HID", "ProductName", "*",
-         ""},
+        {"empty ProductName is empty, not the default", hid + "ProductName=\r\n", "HID", "ProductName", "*", ""},
         {"blank-only value is empty", hid + "ProductName= \t \r\n", "HID", "ProductName", "*", ""},
         {"empty value at end of file", hid + "ProductName=", "HID", "ProductName", "*", ""},
-        {"2047 characters kept whole", hid + "ProductName=" + kLong2047 + "\r\n", "HID", "ProductName", "*",
-         kLong2047},
+        {"2047 characters kept whole", hid + "ProductName=" + kLong2047 + "\r\n", "HID", "ProductName", "*", kLong2047},
         {"2048 characters cut to 2047", hid + "ProductName=" + kLong2048 + "\r\n", "HID", "ProductName", "*",
          kLong2047},
-        {"quotes removed before the cut", hid + "ProductName=\"" + kLong2047 + "\"\r\n", "HID",
-         "ProductName", "*", kLong2047},
-        {"quoted 2048 cut to 2047", hid + "ProductName=\"" + kLong2048 + "\"\r\n", "HID", "ProductName",
-         "*", kLong2047},
-        {"semicolon comment is part of the value", hid + "ProductName=abc ; note\r\n", "HID", "ProductName",
-         "*", "abc ; note"},
+        {"quotes removed before the cut", hid + "ProductName=\"" + kLong2047 + "\"\r\n", "HID", "ProductName", "*",
+         kLong2047},
+        {"quoted 2048 cut to 2047", hid + "ProductName=\"" + kLong2048 + "\"\r\n", "HID", "ProductName", "*",
+         kLong2047},
+        {"semicolon comment is part of the value", hid + "ProductName=abc ; note\r\n", "HID", "ProductName", "*",
+         "abc ; note"},
         {"hash is part of the value", hid + "ProductName=#abc\r\n", "HID", "ProductName", "*", "#abc"},
         {"value starting with ; is a value", hid + "ProductName=;x\r\n", "HID", "ProductName", "*", ";x"},
         {"default without trailing spaces", "", "HID", "ProductName", "dflt  ", "dflt"},
         {"default keeps leading spaces and tabs", "", "HID", "ProductName", "  d\t", "  d\t"},
         {"long default cut to 2047", "", "HID", "ProductName", kLong2048, kLong2047},
-        {"VendorID hexadecimal is plain text", hid + "VendorID=0x16C0\r\n", "HID", "VendorID", "*",
-         "0x16C0"},
+        {"VendorID hexadecimal is plain text", hid + "VendorID=0x16C0\r\n", "HID", "VendorID", "*", "0x16C0"},
     });
 }
 
@@ -96,10 +91,10 @@ TEST(ProfileReaderTest, IntegerRule) {
         const char* value;  // nullptr: no GetTemp key at all
         int32_t expected;
     };
-    constexpr int32_t kDefault = 2;
+    constexpr int32_t Default = 2;
     const Case cases[] = {
-        {nullptr, kDefault},
-        {"", kDefault},
+        {nullptr, Default},
+        {"", Default},
         {"0", 0},
         {"1", 1},
         {"3", 3},
@@ -110,38 +105,38 @@ TEST(ProfileReaderTest, IntegerRule) {
         {"xA", 10},
         {"XA", 10},
         {"0xff", 255},
-        {"2.5", kDefault},
-        {"5 s", kDefault},
-        {"5 ;x", kDefault},
-        {"5;x", kDefault},
-        {"5s", kDefault},
-        {"1e3", kDefault},
+        {"2.5", Default},
+        {"5 s", Default},
+        {"5 ;x", Default},
+        {"5;x", Default},
+        {"5s", Default},
+        {"1e3", Default},
         {"+5", 5},
         {"-5", -5},
         {"-0", 0},
-        {"- 5", kDefault},
-        {"+ 5", kDefault},
-        {"-", kDefault},
-        {"+", kDefault},
-        {"+-5", kDefault},
-        {"--5", kDefault},
-        {"-0x5", kDefault},
-        {"+0x5", kDefault},
-        {"-$5", kDefault},
-        {"0x-5", kDefault},
-        {"$+5", kDefault},
-        {"$", kDefault},
-        {"x", kDefault},
-        {"0x", kDefault},
-        {"$G", kDefault},
-        {"0xAG", kDefault},
-        {"00x5", kDefault},
-        {"0$5", kDefault},
+        {"- 5", Default},
+        {"+ 5", Default},
+        {"-", Default},
+        {"+", Default},
+        {"+-5", Default},
+        {"--5", Default},
+        {"-0x5", Default},
+        {"+0x5", Default},
+        {"-$5", Default},
+        {"0x-5", Default},
+        {"$+5", Default},
+        {"$", Default},
+        {"x", Default},
+        {"0x", Default},
+        {"$G", Default},
+        {"0xAG", Default},
+        {"00x5", Default},
+        {"0$5", Default},
         {"2147483647", INT32_MAX},
         {"-2147483648", INT32_MIN},
-        {"2147483648", kDefault},
-        {"-2147483649", kDefault},
-        {"99999999999999999999", kDefault},
+        {"2147483648", Default},
+        {"-2147483649", Default},
+        {"99999999999999999999", Default},
         {"0000000000000000000002147483647", INT32_MAX},
         {"-000000000000000000002147483648", INT32_MIN},
         {"007", 7},
@@ -151,26 +146,27 @@ TEST(ProfileReaderTest, IntegerRule) {
         {"0x80000000", INT32_MIN},
         {"$7FFFFFFF", INT32_MAX},
         {"$00000000", 0},
-        {"$100000000", kDefault},           // nine significant digits
-        {"0x123456789", kDefault},          // nine significant digits
-        {"$0000000000FFFFFFFF", -1},        // leading zeros beyond eight digits are fine
+        {"$100000000", Default},      // nine significant digits
+        {"0x123456789", Default},     // nine significant digits
+        {"$0000000000FFFFFFFF", -1},  // leading zeros beyond eight digits are fine
         {"0x00000000000000001", 1},
-        {"\"5\"", 5},                       // the text rule removes the quotes first
-        {"\"  5\"", 5},                     // leading spaces are allowed
+        {"\"5\"", 5},    // the text rule removes the quotes first
+        {"\"  5\"", 5},  // leading spaces are allowed
         {"\"  -5\"", -5},
         {"\"  $A\"", 10},
         {"\"  0x10\"", 16},
-        {"\"5 \"", kDefault},               // a space after the number is not
-        {"\"\t5\"", kDefault},              // only spaces may lead
-        {"\"5 5\"", kDefault},
-        {"  42  ", 42},                     // blanks around the value go with the text rule
+        {"\"5 \"", Default},   // a space after the number is not
+        {"\"\t5\"", Default},  // only spaces may lead
+        {"\"5 5\"", Default},
+        {"  42  ", 42},  // blanks around the value go with the text rule
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(no key)");
         std::string file = "[TIMERS]\r\n";
-        if (c.value) file += "GetTemp="s + c.value + "\r\n";
+        if (c.value)
+            file += "GetTemp="s + c.value + "\r\n";
         const ProfileReader reader = ProfileReader::FromBytes(file);
-        EXPECT_EQ(reader.ReadInteger("TIMERS", "GetTemp", kDefault), c.expected);
+        EXPECT_EQ(reader.ReadInteger("TIMERS", "GetTemp", Default), c.expected);
     }
     // The default is whatever the caller gives, including the extremes.
     const ProfileReader empty = ProfileReader::FromBytes("");
@@ -184,14 +180,14 @@ TEST(ProfileReaderTest, OpenBehaviourChoices) {
     const std::string megabyte(1 << 20, 'z');
     CheckTextCases({
         {"duplicate key: first wins", "[TIMERS]\nGetTemp=3\nGetTemp=4\n", "TIMERS", "GetTemp", "d", "3"},
-        {"duplicate key differing in case: first wins", "[TIMERS]\ngettemp=3\nGETTEMP=4\n", "TIMERS",
-         "GetTemp", "d", "3"},
-        {"duplicate section: first wins", "[TIMERS]\nGetTemp=3\n[VIEW]\n[TIMERS]\nGetTemp=4\n", "TIMERS",
-         "GetTemp", "d", "3"},
-        {"duplicate section: keys of the second never found",
-         "[TIMERS]\nGetTemp=3\n[timers]\nCounter=9\n", "TIMERS", "Counter", "d", "d"},
-        {"section after an empty first occurrence is ignored", "[TIMERS]\n[VIEW]\n[TIMERS]\nCounter=9\n",
-         "TIMERS", "Counter", "d", "d"},
+        {"duplicate key differing in case: first wins", "[TIMERS]\ngettemp=3\nGETTEMP=4\n", "TIMERS", "GetTemp", "d",
+         "3"},
+        {"duplicate section: first wins", "[TIMERS]\nGetTemp=3\n[VIEW]\n[TIMERS]\nGetTemp=4\n", "TIMERS", "GetTemp",
+         "d", "3"},
+        {"duplicate section: keys of the second never found", "[TIMERS]\nGetTemp=3\n[timers]\nCounter=9\n", "TIMERS",
+         "Counter", "d", "d"},
+        {"section after an empty first occurrence is ignored", "[TIMERS]\n[VIEW]\n[TIMERS]\nCounter=9\n", "TIMERS",
+         "Counter", "d", "d"},
         {"leading blanks on a section line", " \t\v[TIMERS]\nGetTemp=3\n", "TIMERS", "GetTemp", "d", "3"},
         {"leading blanks on a key line", "[TIMERS]\n \t\vGetTemp=3\n", "TIMERS", "GetTemp", "d", "3"},
         {"blanks inside the brackets", "[ \tTIMERS \v]\nGetTemp=3\n", "TIMERS", "GetTemp", "d", "3"},
@@ -202,32 +198,29 @@ TEST(ProfileReaderTest, OpenBehaviourChoices) {
         {"[ inside a section name", "[[TIMERS]\nGetTemp=3\n", "[TIMERS", "GetTemp", "d", "3"},
         {"empty section name asked as empty", "[]\nk=v\n", "", "k", "d", "v"},
         {"key line without = is no key", "[HID]\nProductName\n", "HID", "ProductName", "*", "*"},
-        {"key line without = then a real one", "[HID]\nProductName\nProductName=x\n", "HID", "ProductName",
-         "*", "x"},
+        {"key line without = then a real one", "[HID]\nProductName\nProductName=x\n", "HID", "ProductName", "*", "x"},
         {"comment line holding =", "[TIMERS]\n;GetTemp=5\n", "TIMERS", "GetTemp", "d", "d"},
         {"indented comment line", "[TIMERS]\n \t;GetTemp=5\nGetTemp=6\n", "TIMERS", "GetTemp", "d", "6"},
         {"comment can never be asked for", "[TIMERS]\n;GetTemp=5\n", "TIMERS", ";GetTemp", "d", "d"},
         {"hash line is a key named #GetTemp", "[TIMERS]\n#GetTemp=5\n", "TIMERS", "GetTemp", "d", "d"},
-        {"keys before the first section are unreachable", "GetTemp=5\n[TIMERS]\n", "TIMERS", "GetTemp", "d",
-         "d"},
+        {"keys before the first section are unreachable", "GetTemp=5\n[TIMERS]\n", "TIMERS", "GetTemp", "d", "d"},
         {"keys before the first section not under empty name", "k=v\n[S]\n", "", "k", "d", "d"},
         {"CR LF line ends", "[TIMERS]\r\nGetTemp=3\r\n", "TIMERS", "GetTemp", "d", "3"},
         {"LF-only line ends", "[TIMERS]\nGetTemp=3\n", "TIMERS", "GetTemp", "d", "3"},
         {"CR-only line ends", "[TIMERS]\rGetTemp=3\rCounter=4\r", "TIMERS", "Counter", "d", "4"},
-        {"mixed line ends", "[HID]\rVendorName=v\n[TIMERS]\r\nGetTemp=3\n\rCounter=4", "TIMERS", "Counter",
-         "d", "4"},
+        {"mixed line ends", "[HID]\rVendorName=v\n[TIMERS]\r\nGetTemp=3\n\rCounter=4", "TIMERS", "Counter", "d", "4"},
         {"CR is never part of a value", "[HID]\r\nProductName=x\r\n", "HID", "ProductName", "*", "x"},
         {"last line without line end", "[HID]\nProductName=x", "HID", "ProductName", "*", "x"},
-        {"UTF-8 BOM does not join the first line", "\xEF\xBB\xBF[TIMERS]\nGetTemp=3\n", "TIMERS", "GetTemp",
-         "d", "3"},
+        {"UTF-8 BOM does not join the first line", "\xEF\xBB\xBF[TIMERS]\nGetTemp=3\n", "TIMERS", "GetTemp", "d", "3"},
         {"BOM only once", "\xEF\xBB\xBF\xEF\xBB\xBF[TIMERS]\nGetTemp=3\n", "TIMERS", "GetTemp", "d", "d"},
         {"UTF-16 file reads as Unicode", "\xFF\xFE[\0T\0I\0M\0E\0R\0S\0]\0\r\0\n\0G\0e\0t\0T\0e\0m\0p\0=\0003\0"s,
          "TIMERS", "GetTemp", "d", "3"},
         {"UTF-16 Cyrillic and a character beyond the first plane",
-         "\xFF\xFE[\0H\0]\0\n\0k\0=\0\x22\x04\x3C\xD8\x21\xDF\x00\xD8!\0"s, "H", "k", "d", "\xD0\xA2\xF0\x9F\x8C\xA1\xEF\xBF\xBD!"},
+         "\xFF\xFE[\0H\0]\0\n\0k\0=\0\x22\x04\x3C\xD8\x21\xDF\x00\xD8!\0"s, "H", "k", "d",
+         "\xD0\xA2\xF0\x9F\x8C\xA1\xEF\xBF\xBD!"},
         {"NUL cuts a value", "[HID]\nProductName=ab\0cd\n"s, "HID", "ProductName", "*", "ab"},
-        {"NUL cuts a quoted value before its closing quote", "[HID]\nProductName=\"ab\0cd\"\n"s, "HID",
-         "ProductName", "*", "\"ab"},
+        {"NUL cuts a quoted value before its closing quote", "[HID]\nProductName=\"ab\0cd\"\n"s, "HID", "ProductName",
+         "*", "\"ab"},
         {"NUL before = leaves no key", "[HID]\nProduct\0Name=x\n"s, "HID", "Product", "*", "*"},
         {"NUL in a section line", "[HID\0junk]\nProductName=x\n"s, "HID", "ProductName", "*", "x"},
         {"lines after a NUL still read", "[HID]\n\0\0\0\nProductName=x\n"s, "HID", "ProductName", "*", "x"},
@@ -238,13 +231,13 @@ TEST(ProfileReaderTest, OpenBehaviourChoices) {
         {"empty key name asked for", "[TIMERS]\n=3\n", "TIMERS", "", "d", "d"},
         {"very long value line", "[HID]\nProductName=" + megabyte + "\n", "HID", "ProductName", "*",
          std::string(2047, 'z')},
-        {"very long junk line before the key", "[HID]\n" + megabyte + "\nProductName=x\n", "HID",
-         "ProductName", "*", "x"},
+        {"very long junk line before the key", "[HID]\n" + megabyte + "\nProductName=x\n", "HID", "ProductName", "*",
+         "x"},
         {"very long key name", "[HID]\n" + megabyte + "=x\n", "HID", megabyte.c_str(), "*", "x"},
         {"lone bracket", "[", "", "k", "d", "d"},
         {"lone =", "=", "", "", "d", "d"},
-        {"Windows-1251 bytes are passed through", "[HID]\nProductName=\xD2\xE5\xF0\xEC\xEE\n", "HID",
-         "ProductName", "*", "\xD2\xE5\xF0\xEC\xEE"},
+        {"Windows-1251 bytes are passed through", "[HID]\nProductName=\xD2\xE5\xF0\xEC\xEE\n", "HID", "ProductName",
+         "*", "\xD2\xE5\xF0\xEC\xEE"},
     });
 }
 
@@ -291,10 +284,12 @@ class TempDir {
 public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "korvelin-ini-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
     }
     ~TempDir() {
-        if (path_.empty()) return;
+        if (path_.empty())
+            return;
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(path_, ignored);

@@ -1,17 +1,17 @@
 #include "FormFixture.h"
 
-#include "widgets/Timer.h"
 #include "records/FileWrites.h"
 #include "records/TimeStamp.h"
+#include "widgets/Timer.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/resource.h>
 #include <atomic>
 #include <csignal>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -33,9 +33,7 @@ protected:
         form->TimerGetTempTimer(form->TimerGetTemp);
         ++clock.Now.Second;
     }
-    QStringList Leftovers() const {
-        return QDir(workDir).entryList({"KORVELIN.dat.*"}, QDir::Files | QDir::Hidden);
-    }
+    QStringList Leftovers() const { return QDir(workDir).entryList({"KORVELIN.dat.*"}, QDir::Files | QDir::Hidden); }
 };
 
 TEST(TimeStamp, PadsEveryFieldButTheYear) {
@@ -110,8 +108,8 @@ TEST_F(ReadingFiles, HistoryComesEveryCounterReadingsAndRestartsOnAttach) {
 
 TEST_F(ReadingFiles, ReportsThatAreNoReadingWriteNothingAndKeepTheTime) {
     SimulatedHid::Sensor& sensor = StartReading("[TIMERS]\nCounter=1\n");
-    for (const std::vector<uint8_t>& report : {std::vector<uint8_t>{0, 1, 255, 0, 0x55, 0xAA},
-                                               std::vector<uint8_t>{0, 0, 30, 0, 0x55, 0xAB}}) {
+    for (const std::vector<uint8_t>& report :
+         {std::vector<uint8_t>{0, 1, 255, 0, 0x55, 0xAA}, std::vector<uint8_t>{0, 0, 30, 0, 0x55, 0xAB}}) {
         sensor.Report = report;
         Tick();
     }

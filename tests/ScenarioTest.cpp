@@ -35,11 +35,20 @@ TEST(Scenario, ReadsEveryKindOfStep) {
 
 TEST(Scenario, MalformedLinesNameTheirLine) {
     const char* bad[] = {
-        "x plug s1",          "1 explode s1",        "1 plug",
-        "1 plug s1 vid=70000", "1 plug s1 vid=0x10", "1 plug s1 colour=\"red\"",
-        "1 plug s1 vendor=Acme", "1 plug s1 product=\"open", "1 report s1 1FF",
-        "1 report s1 zz",     "1 fail s1 extra",     "1 quit now",
-        "-1 quit",            "nan quit",
+        "x plug s1",
+        "1 explode s1",
+        "1 plug",
+        "1 plug s1 vid=70000",
+        "1 plug s1 vid=0x10",
+        "1 plug s1 colour=\"red\"",
+        "1 plug s1 vendor=Acme",
+        "1 plug s1 product=\"open",
+        "1 report s1 1FF",
+        "1 report s1 zz",
+        "1 fail s1 extra",
+        "1 quit now",
+        "-1 quit",
+        "nan quit",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);

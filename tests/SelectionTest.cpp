@@ -1,11 +1,11 @@
 #include "FormFixture.h"
 
 #include "chart/Chart.h"
+#include "hid/HidDevice.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
-#include "hid/HidDevice.h"
 
 namespace {
 
@@ -52,10 +52,10 @@ TEST_F(Selection, FiltersCompareWholeTextsExactly) {
     };
     const Case cases[] = {
         {"[HID]\nProductName=Thermo\nVendorName=Acme\nProductID=1503\nVendorID=5824\n", true},
-        {"[HID]\nProductName=thermo\n", false},     // case matters
+        {"[HID]\nProductName=thermo\n", false},       // case matters
         {"[HID]\nProductName=\"Thermo \"\n", false},  // blanks matter
-        {"[HID]\nProductName=Ther*\n", false},      // an asterisk inside a word is a plain character
-        {"[HID]\nVendorID=0x16C0\n", false},        // ids compare as decimal text
+        {"[HID]\nProductName=Ther*\n", false},        // an asterisk inside a word is a plain character
+        {"[HID]\nVendorID=0x16C0\n", false},          // ids compare as decimal text
         {"[HID]\nVendorID=05824\n", false},
         {"[HID]\nVendorID=+5824\n", false},
         {"[HID]\nProductID=1503\n", true},

@@ -17,8 +17,8 @@ TEST(SensorReport, DecodesValidReports) {
         float Value;
     };
     const Case cases[] = {
-        {0, 23, 8, "23.50", 23.5f},  {0, 23, 0, "23.0", 23.0f},   {0, 23, 1, "23.06", 23.0f},
-        {0, 23, 15, "23.93", 23.9f}, {1, 5, 8, "-5.50", -5.5f},   {1, 0, 1, "-0.06", 0.0f},
+        {0, 23, 8, "23.50", 23.5f},  {0, 23, 0, "23.0", 23.0f},    {0, 23, 1, "23.06", 23.0f},
+        {0, 23, 15, "23.93", 23.9f}, {1, 5, 8, "-5.50", -5.5f},    {1, 0, 1, "-0.06", 0.0f},
         {2, 10, 4, "10.25", 10.2f},  {0, 255, 0, "255.0", 255.0f}, {0, 23, 16, "23.100", 24.0f},
         {1, 0, 8, "-0.50", -0.5f},   {0, 0, 0, "0.0", 0.0f},       {0, 255, 255, "255.1593", 270.9f},
     };
@@ -33,7 +33,7 @@ TEST(SensorReport, DecodesValidReports) {
 }
 
 TEST(SensorReport, HundredthsOfEverySixteenth) {
-    const char* expected[] = {"0", "06", "12", "18", "25", "31", "37", "43",
+    const char* expected[] = {"0",  "06", "12", "18", "25", "31", "37", "43",
                               "50", "56", "62", "68", "75", "81", "87", "93"};
     for (uint8_t s = 0; s < 16; ++s)
         EXPECT_EQ(DecodeSensorReport(Report(0, 1, s)).Reading.ReadingText, QStringLiteral("1.") + expected[s]);

@@ -8,8 +8,9 @@ namespace {
 class Settings : public FormTest {};
 
 TEST_F(Settings, FillTheFiltersAndTheTimers) {
-    WriteSettings("[hid]\r\nproductname = \"Thermo\"\r\nVendorName='Acme'\r\nproductid=1503\r\n"
-                  "[TIMERS]\r\nGetTemp=$A\r\nCounter=7\r\nAutoHide=60\r\n[View]\r\nSeriesCount=2000000\r\n");
+    WriteSettings(
+        "[hid]\r\nproductname = \"Thermo\"\r\nVendorName='Acme'\r\nproductid=1503\r\n"
+        "[TIMERS]\r\nGetTemp=$A\r\nCounter=7\r\nAutoHide=60\r\n[View]\r\nSeriesCount=2000000\r\n");
     Start();
     EXPECT_EQ(form->ProductName->text(), "Thermo");
     EXPECT_EQ(form->VendorName->text(), "Acme");
@@ -72,9 +73,9 @@ TEST_F(Settings, FiltersReadInTheFilesCodePage) {
         QString Product;
     };
     const Case cases[] = {
-        {"[HID]\nProductName=\xD2\xE5\xF0\xEC\xEE\n", QStringLiteral("Термо")},                 // Windows-1251
+        {"[HID]\nProductName=\xD2\xE5\xF0\xEC\xEE\n", QStringLiteral("Термо")},                      // Windows-1251
         {"[HID]\nProductName=\xD0\xA2\xD0\xB5\xD1\x80\xD0\xBC\xD0\xBE\n", QStringLiteral("Термо")},  // UTF-8
-        {"\xEF\xBB\xBF[HID]\nProductName=Thermo\n", QStringLiteral("Thermo")},                  // UTF-8 with a mark
+        {"\xEF\xBB\xBF[HID]\nProductName=Thermo\n", QStringLiteral("Thermo")},  // UTF-8 with a mark
         {QByteArray("\xFF\xFE[\0H\0I\0D\0]\0\n\0P\0r\0o\0d\0u\0c\0t\0N\0a\0m\0e\0=\0\x22\x04", 40),
          QStringLiteral("Т")},  // UTF-16, as Windows editors save "Unicode"
     };

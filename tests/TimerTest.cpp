@@ -62,13 +62,22 @@ TEST_P(TimerChange, RestartsTheCountdown) {
     EXPECT_TRUE(TicksAt(GetParam().NextTick));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timer, TimerChange,
-    ::testing::Values(Change{"LongerInterval", [](Timer& t) { t.SetInterval(2000); }, 2600},
-                      Change{"ShorterInterval", [](Timer& t) { t.SetInterval(500); }, 1100},
-                      Change{"IntervalThereAndBack", [](Timer& t) { t.SetInterval(500); t.SetInterval(1000); }, 1600},
-                      Change{"OffAndOn", [](Timer& t) { t.SetEnabled(false); t.SetEnabled(true); }, 1600}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Timer, TimerChange,
+                         ::testing::Values(Change{"LongerInterval", [](Timer& t) { t.SetInterval(2000); }, 2600},
+                                           Change{"ShorterInterval", [](Timer& t) { t.SetInterval(500); }, 1100},
+                                           Change{"IntervalThereAndBack",
+                                                  [](Timer& t) {
+                                                      t.SetInterval(500);
+                                                      t.SetInterval(1000);
+                                                  },
+                                                  1600},
+                                           Change{"OffAndOn",
+                                                  [](Timer& t) {
+                                                      t.SetEnabled(false);
+                                                      t.SetEnabled(true);
+                                                  },
+                                                  1600}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TimerTest, NeverTicksWhenOffOrWithIntervalZero) {
     timer->SetInterval(0);

@@ -26,7 +26,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
 
-    std::vector<LabeledEdit*> Edits() const { return {form->ProductName, form->VendorName, form->ProductID, form->VendorID}; }
+    std::vector<LabeledEdit*> Edits() const {
+        return {form->ProductName, form->VendorName, form->ProductID, form->VendorID};
+    }
 
     // Names the view the window shows, or "mixed" when its controls disagree.
     std::string ViewShown() const {
@@ -85,7 +87,8 @@ TEST_F(Window, StartsInTheLabelViewLaidOutAtItsDesignedBounds) {
 
     const QList<QWidget*> tabOrder{form->ProductName, form->VendorName, form->ProductID, form->VendorID, form->Chart};
     QList<QWidget*> chain{form->ProductName};
-    for (QWidget* next = form->ProductName->nextInFocusChain(); next != form->ProductName; next = next->nextInFocusChain())
+    for (QWidget* next = form->ProductName->nextInFocusChain(); next != form->ProductName;
+         next = next->nextInFocusChain())
         if (tabOrder.contains(next))
             chain << next;
     EXPECT_EQ(chain, tabOrder);
@@ -98,7 +101,8 @@ TEST_F(Window, StartsInTheLabelViewLaidOutAtItsDesignedBounds) {
     EXPECT_EQ(form->Temperature->FontSize(), 20);
 
     // Centred on the desktop, give or take the half of a window frame.
-    const QPoint offCentre = form->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QPoint offCentre =
+        form->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE(std::abs(offCentre.x()), 4);
     EXPECT_LE(std::abs(offCentre.y()), 14);
 }
@@ -117,7 +121,9 @@ TEST_F(Window, EditsStartDisabledShowingTheFiltersOfTheSettings) {
 }
 
 bool Blue(QColor c) { return c.blue() > c.red() + 60 && c.blue() > c.green() + 60; }
-bool Teal(QColor c) { return c.green() > c.red() + 40 && c.blue() > c.red() + 40 && std::abs(c.green() - c.blue()) < 30; }
+bool Teal(QColor c) {
+    return c.green() > c.red() + 40 && c.blue() > c.red() + 40 && std::abs(c.green() - c.blue()) < 30;
+}
 
 int CountPixels(const QImage& image, QRect area, bool (*kind)(QColor)) {
     int count = 0;
@@ -225,14 +231,15 @@ TEST_P(ViewSwitch, ADoubleClickOnTheTargetShowsTheChartAndOneOnTheChartTheLabel)
 INSTANTIATE_TEST_SUITE_P(
     Targets, ViewSwitch,
     ::testing::Combine(
-        ::testing::Values(Target{"BareWindow", [](TFormMain& f) -> QWidget* { return &f; }, BareSpot},
-                          Target{"Temperature", [](TFormMain& f) -> QWidget* { return f.Temperature; }, {}},
-                          Target{"ProductName", [](TFormMain& f) -> QWidget* { return f.ProductName; }, {}},
-                          Target{"VendorName", [](TFormMain& f) -> QWidget* { return f.VendorName; }, {}},
-                          Target{"ProductID", [](TFormMain& f) -> QWidget* { return f.ProductID; }, {}},
-                          Target{"VendorID", [](TFormMain& f) -> QWidget* { return f.VendorID; }, {}},
-                          // A box's caption counts as part of its box.
-                          Target{"ProductNameCaption", [](TFormMain& f) -> QWidget* { return f.ProductName->EditLabel(); }, {}}),
+        ::testing::Values(
+            Target{"BareWindow", [](TFormMain& f) -> QWidget* { return &f; }, BareSpot},
+            Target{"Temperature", [](TFormMain& f) -> QWidget* { return f.Temperature; }, {}},
+            Target{"ProductName", [](TFormMain& f) -> QWidget* { return f.ProductName; }, {}},
+            Target{"VendorName", [](TFormMain& f) -> QWidget* { return f.VendorName; }, {}},
+            Target{"ProductID", [](TFormMain& f) -> QWidget* { return f.ProductID; }, {}},
+            Target{"VendorID", [](TFormMain& f) -> QWidget* { return f.VendorID; }, {}},
+            // A box's caption counts as part of its box.
+            Target{"ProductNameCaption", [](TFormMain& f) -> QWidget* { return f.ProductName->EditLabel(); }, {}}),
         ::testing::Bool()),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "WithSensor" : "WithoutSensor");

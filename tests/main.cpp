@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // Widget tests need a real QApplication; the offscreen platform lets them run without a display.
 int main(int argc, char** argv) {

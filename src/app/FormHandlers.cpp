@@ -1,12 +1,12 @@
 #include "app/Unit.h"
 
-#include "widgets/Application.h"
 #include "chart/Chart.h"
 #include "chart/FastLineSeries.h"
-#include "widgets/GradientLabel.h"
-#include "widgets/Timer.h"
 #include "hid/HidDevice.h"
 #include "hid/HidDeviceController.h"
+#include "widgets/Application.h"
+#include "widgets/GradientLabel.h"
+#include "widgets/Timer.h"
 
 namespace {
 const QString InstanceMarkName = QStringLiteral("KORVELIN_some_big_big_unique_atom_name");
@@ -28,10 +28,10 @@ void TFormMain::FormCreate(QObject*) {
     CounterTicks = 0;
     LastStamp.clear();
     Series1->Clear();
-    Chart->setToolTip(QStringLiteral(
-        "Переключение вида - двойной клик мыши.\n"
-        "Используйте правую и левую кнопки мыши для изменения масштаба графика.\n"
-        "Ось Y - температура, ось X - время в секундах с момента запуска программы."));
+    Chart->setToolTip(
+        QStringLiteral("Переключение вида - двойной клик мыши.\n"
+                       "Используйте правую и левую кнопки мыши для изменения масштаба графика.\n"
+                       "Ось Y - температура, ось X - время в секундах с момента запуска программы."));
     Temperature->setToolTip(QStringLiteral("Переключение вида - двойной клик мыши"));
 }
 

@@ -1,14 +1,14 @@
 #include "app/Unit.h"
 
-#include "widgets/Application.h"
 #include "chart/Chart.h"
+#include "hid/HidDeviceController.h"
+#include "hid/HidrawBackend.h"
+#include "os/WorkingDirectory.h"
+#include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
-#include "hid/HidDeviceController.h"
-#include "hid/HidrawBackend.h"
-#include "os/WorkingDirectory.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -32,8 +32,7 @@ Environment SystemEnvironment() {
 }
 
 TFormMain::TFormMain(Environment environment)
-    : instanceMarkDirectory_(environment.InstanceMarkDirectory),
-      currentDirectory_(environment.CurrentDirectory) {
+    : instanceMarkDirectory_(environment.InstanceMarkDirectory), currentDirectory_(environment.CurrentDirectory) {
     CreateComponents(std::move(environment.Hid));
     Application::Guard([this] { FormCreate(this); });
 }
@@ -85,7 +84,8 @@ void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
     setTabOrder(ProductID, VendorID);
     setTabOrder(VendorID, Chart);
 
-    for (QWidget* target : std::initializer_list<QWidget*>{Temperature, ProductName, VendorName, ProductID, VendorID, Chart})
+    for (QWidget* target :
+         std::initializer_list<QWidget*>{Temperature, ProductName, VendorName, ProductID, VendorID, Chart})
         target->installEventFilter(this);
 
     for (QAction* item : {TrayPopupMenuRestore, TrayPopupMenuAbout, TrayPopupMenuExit})

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr double Margin = 0.05;      // of the chart's width and height, on every side
-constexpr double AxisInset = 0.02;   // of the plot area's height, kept free at either end of the vertical axis
+constexpr double Margin = 0.05;     // of the chart's width and height, on every side
+constexpr double AxisInset = 0.02;  // of the plot area's height, kept free at either end of the vertical axis
 
 QFont ArialPixels(int pixels, bool bold) {
     QFont font(QStringLiteral("Arial"));
@@ -27,7 +27,9 @@ QCPRange Widened(QCPRange range) {
 }  // namespace
 
 Chart::Chart(QWidget* parent)
-    : QCustomPlot(parent), title_(new QCPTextElement(this)), rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
+    : QCustomPlot(parent),
+      title_(new QCPTextElement(this)),
+      rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
     QLinearGradient background(0, 1, 0, 0);
     background.setCoordinateMode(QGradient::ObjectMode);
     background.setColorAt(0, QColor(207, 150, 92));

@@ -14,8 +14,8 @@ constexpr int MinimumDrag = 8;
 void Chart::mousePressEvent(QMouseEvent* event) {
     // Another button during a drag is ignored. A drag whose release never came (a popup took the
     // pointer, say) is over once its button is pressed again or seen up.
-    const bool duringDrag = dragButton_ != Qt::NoButton && event->button() != dragButton_ &&
-                            event->buttons().testFlag(dragButton_);
+    const bool duringDrag =
+        dragButton_ != Qt::NoButton && event->button() != dragButton_ && event->buttons().testFlag(dragButton_);
     if (duringDrag || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
         return;
     dragButton_ = event->button();

@@ -3,10 +3,10 @@
 #include "chart/ChartPointRing.h"
 #include "chart/ChartValueRange.h"
 
+#include <qcustomplot.h>
 #include <QLineF>
 #include <QPointF>
 #include <functional>
-#include <qcustomplot.h>
 #include <vector>
 
 // The one line of the chart: points in ascending X, appended at the end and dropped at the start.

@@ -20,10 +20,13 @@ void HidDeviceController::QueueDeviceChange() {
     if (queued_)
         return;
     queued_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        queued_ = false;
-        DeviceChange();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            queued_ = false;
+            DeviceChange();
+        },
+        Qt::QueuedConnection);
 }
 
 void HidDeviceController::DeviceChange() {

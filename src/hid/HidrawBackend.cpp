@@ -8,10 +8,10 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -37,9 +37,13 @@ QString IdentityOf(const QString& node) {
 class HidrawDevice : public HidDevice {
 public:
     explicit HidrawDevice(const hid_device_info& info)
-        : node_(QString::fromLocal8Bit(info.path)), product_(Text(info.product_string)),
-          vendor_(Text(info.manufacturer_string)), vendorId_(info.vendor_id), productId_(info.product_id),
-          featureLength_(FeatureLengthOf(node_)), identity_(IdentityOf(node_)) {}
+        : node_(QString::fromLocal8Bit(info.path)),
+          product_(Text(info.product_string)),
+          vendor_(Text(info.manufacturer_string)),
+          vendorId_(info.vendor_id),
+          productId_(info.product_id),
+          featureLength_(FeatureLengthOf(node_)),
+          identity_(IdentityOf(node_)) {}
     ~HidrawDevice() override { CloseFile(); }
 
     QString GetProductName() const override { return product_; }

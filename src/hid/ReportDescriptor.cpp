@@ -49,17 +49,26 @@ uint16_t FeatureReportByteLength(std::span<const uint8_t> descriptor) {
             bits = std::min(bits + uint64_t{globals.ReportSize} * globals.ReportCount, MaxBits);
         } else if (type == Global) {
             switch (tag) {
-            case ReportSize: globals.ReportSize = data; break;
-            case ReportId: globals.ReportId = data; break;
-            case ReportCount: globals.ReportCount = data; break;
-            case Push: stack.push_back(globals); break;
+            case ReportSize:
+                globals.ReportSize = data;
+                break;
+            case ReportId:
+                globals.ReportId = data;
+                break;
+            case ReportCount:
+                globals.ReportCount = data;
+                break;
+            case Push:
+                stack.push_back(globals);
+                break;
             case Pop:
                 if (!stack.empty()) {
                     globals = stack.back();
                     stack.pop_back();
                 }
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

@@ -6,14 +6,13 @@
 namespace {
 const Clock systemClock;
 const Clock* installed = &systemClock;
-}
+}  // namespace
 
 LocalTime Clock::LocalNow() const {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour, local.tm_min, local.tm_sec};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 int64_t Clock::SteadyMs() const {

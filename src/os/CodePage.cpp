@@ -41,6 +41,6 @@ QString FromWindows1251(std::string_view bytes) {
 
 std::string ToWindows1251(const QString& text) {
     const std::u32string ucs4 = text.toStdU32String();
-    return Convert("CP1251", "UTF-32LE",
-                   std::string_view(reinterpret_cast<const char*>(ucs4.data()), ucs4.size() * 4), 4, "?");
+    return Convert("CP1251", "UTF-32LE", std::string_view(reinterpret_cast<const char*>(ucs4.data()), ucs4.size() * 4),
+                   4, "?");
 }

@@ -1,11 +1,11 @@
 #include "os/InstanceMark.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 namespace {

@@ -1,9 +1,9 @@
 #include "app/Unit.h"
 
-#include "widgets/GradientLabel.h"
 #include "os/CodePage.h"
 #include "records/FileWrites.h"
 #include "records/TimeStamp.h"
+#include "widgets/GradientLabel.h"
 
 namespace {
 

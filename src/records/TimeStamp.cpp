@@ -2,7 +2,7 @@
 
 namespace {
 QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
-}
+}  // namespace
 
 QString FormatTimeStamp(const LocalTime& time) {
     return TwoDigits(time.Day) + QLatin1Char('.') + TwoDigits(time.Month) + QLatin1Char('.') +

@@ -1,11 +1,11 @@
 #include "app/Unit.h"
 
 #include "chart/Chart.h"
+#include "hid/HidDevice.h"
+#include "sensor/SensorReport.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
-#include "hid/HidDevice.h"
-#include "sensor/SensorReport.h"
 
 #include <algorithm>
 #include <vector>

@@ -15,7 +15,7 @@
 namespace {
 
 // The Windows reader's value buffer is 2048 characters including the terminating zero.
-constexpr std::size_t kMaxValueLength = 2047;
+constexpr std::size_t MaxValueLength = 2047;
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16Bom = "\xFF\xFE";
@@ -62,24 +62,30 @@ std::string Utf16ToUtf8(std::string_view bytes) {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v'; }
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 // The names asked for lose leading and trailing spaces only; a tab in them never matches (Windows).
 std::string_view TrimSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
     return s;
 }
 
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+        if (FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
     }
     return true;
 }
@@ -101,21 +107,28 @@ bool IsValidUtf8(std::string_view s, bool& hasNonAscii) {
             length = 2;
         } else if (b0 >= 0xE0 && b0 <= 0xEF) {
             length = 3;
-            if (b0 == 0xE0) lo = 0xA0;       // no overlong forms
-            if (b0 == 0xED) hi = 0x9F;       // no UTF-16 surrogates
+            if (b0 == 0xE0)
+                lo = 0xA0;  // no overlong forms
+            if (b0 == 0xED)
+                hi = 0x9F;  // no UTF-16 surrogates
         } else if (b0 >= 0xF0 && b0 <= 0xF4) {
             length = 4;
-            if (b0 == 0xF0) lo = 0x90;       // no overlong forms
-            if (b0 == 0xF4) hi = 0x8F;       // nothing above U+10FFFF
+            if (b0 == 0xF0)
+                lo = 0x90;  // no overlong forms
+            if (b0 == 0xF4)
+                hi = 0x8F;  // nothing above U+10FFFF
         } else {
             return false;
         }
-        if (n - i < length) return false;
+        if (n - i < length)
+            return false;
         const auto b1 = static_cast<unsigned char>(s[i + 1]);
-        if (b1 < lo || b1 > hi) return false;
+        if (b1 < lo || b1 > hi)
+            return false;
         for (std::size_t k = 2; k < length; ++k) {
             const auto bk = static_cast<unsigned char>(s[i + k]);
-            if (bk < 0x80 || bk > 0xBF) return false;
+            if (bk < 0x80 || bk > 0xBF)
+                return false;
         }
         i += length;
     }
@@ -124,19 +137,20 @@ bool IsValidUtf8(std::string_view s, bool& hasNonAscii) {
 
 // The value of `key` in the first section named `section`, as the text rule gives it (before the
 // length limit), or nothing when the section or the key is missing.
-std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
-                                          std::string_view key) {
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view section, std::string_view key) {
     section = TrimSpaces(section);
     key = TrimSpaces(key);
     // An empty key name is never found (Wine tests on Windows: an empty lpKeyName gives the default).
-    if (key.empty()) return std::nullopt;
+    if (key.empty())
+        return std::nullopt;
 
     bool inSection = false;
     std::size_t pos = 0;
     while (pos < text.size()) {
         // CR, LF and CR LF each end a line, in any mix (Windows reads CR-only files: Wine tests).
         std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
 
@@ -146,31 +160,36 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
         }
         // Blanks before a section or key line are ignored (Windows).
         line = TrimBlanks(line);
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
 
         if (line.front() == '[') {
             // The name ends at the first "]" or the line end; blanks inside the brackets go (Windows).
             std::string_view name = line.substr(1);
             name = TrimBlanks(name.substr(0, name.find(']')));
             // Only the first section of a name counts; keys of a later duplicate are never found (Windows).
-            if (inSection) return std::nullopt;
+            if (inSection)
+                return std::nullopt;
             inSection = EqualsIgnoreAsciiCase(name, section);
             continue;
         }
         // Lines before the first section belong to no section that can be asked for (Windows).
-        if (!inSection) continue;
+        if (!inSection)
+            continue;
         // A line whose first non-blank is ";" is a comment even when it holds "=" (Windows).
-        if (line.front() == ';') continue;
+        if (line.front() == ';')
+            continue;
 
         const std::size_t eq = line.find('=');
         // A line without "=" is no key and reads as missing (Wine tests on Windows, key "name3").
-        if (eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos)
+            continue;
         // The first occurrence of a key in the section wins (Windows).
-        if (!EqualsIgnoreAsciiCase(TrimBlanks(line.substr(0, eq)), key)) continue;
+        if (!EqualsIgnoreAsciiCase(TrimBlanks(line.substr(0, eq)), key))
+            continue;
 
         std::string_view value = TrimBlanks(line.substr(eq + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-            value.back() == value.front()) {
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
         return value;
@@ -179,8 +198,10 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 }
 
 std::optional<int32_t> ParseInteger(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    if (s.empty())
+        return std::nullopt;
 
     std::size_t prefix = 0;
     if (s[0] == '$' || s[0] == 'x' || s[0] == 'X') {
@@ -190,9 +211,12 @@ std::optional<int32_t> ParseInteger(std::string_view s) {
     }
     if (prefix != 0) {
         std::string_view digits = s.substr(prefix);
-        if (digits.empty()) return std::nullopt;
-        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-        if (digits.size() > 8) return std::nullopt;
+        if (digits.empty())
+            return std::nullopt;
+        while (digits.size() > 1 && digits.front() == '0')
+            digits.remove_prefix(1);
+        if (digits.size() > 8)
+            return std::nullopt;
         uint32_t value = 0;
         for (const char c : digits) {
             uint32_t d;
@@ -215,16 +239,23 @@ std::optional<int32_t> ParseInteger(std::string_view s) {
         negative = s[0] == '-';
         s.remove_prefix(1);
     }
-    if (s.empty()) return std::nullopt;
+    if (s.empty())
+        return std::nullopt;
     for (const char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
     }
-    while (s.size() > 1 && s.front() == '0') s.remove_prefix(1);
-    if (s.size() > 10) return std::nullopt;
+    while (s.size() > 1 && s.front() == '0')
+        s.remove_prefix(1);
+    if (s.size() > 10)
+        return std::nullopt;
     int64_t value = 0;
-    for (const char c : s) value = value * 10 + (c - '0');
-    if (negative) value = -value;
-    if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+    for (const char c : s)
+        value = value * 10 + (c - '0');
+    if (negative)
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
     return static_cast<int32_t>(value);
 }
 
@@ -234,7 +265,8 @@ std::string ReadRegularFile(const std::string& fileName) {
     std::string bytes;
     // O_NONBLOCK keeps open() from waiting for a writer when the name is a FIFO.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return bytes;
+    if (fd < 0)
+        return bytes;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -287,7 +319,8 @@ void ProfileReader::Load(std::string_view bytes) {
     }
     // A UTF-8 BOM is dropped, not kept in line 1 as Windows would (which loses a section there).
     const bool bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
-    if (bom) bytes.remove_prefix(kUtf8Bom.size());
+    if (bom)
+        bytes.remove_prefix(kUtf8Bom.size());
     text_.assign(bytes.data(), bytes.size());
     bool hasNonAscii = false;
     const bool valid = IsValidUtf8(text_, hasNonAscii);
@@ -299,15 +332,15 @@ std::string ProfileReader::ReadString(std::string_view section, std::string_view
     std::optional<std::string_view> value = FindValue(text_, section, key);
     if (!value) {
         // Windows returns the default without its trailing spaces (MSDN; Wine tests on Windows).
-        while (!defaultValue.empty() && defaultValue.back() == ' ') defaultValue.remove_suffix(1);
+        while (!defaultValue.empty() && defaultValue.back() == ' ')
+            defaultValue.remove_suffix(1);
         value = defaultValue;
     }
     // A very long value is cut in bytes, as the ANSI reader counts (Windows 10 wraps >= 65536 instead).
-    return std::string(value->substr(0, kMaxValueLength));
+    return std::string(value->substr(0, MaxValueLength));
 }
 
-int32_t ProfileReader::ReadInteger(std::string_view section, std::string_view key,
-                                   int32_t defaultValue) const {
+int32_t ProfileReader::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
     const std::optional<int32_t> number = ParseInteger(ReadString(section, key, ""));
     return number ? *number : defaultValue;
 }

@@ -13,8 +13,7 @@ public:
     explicit ProfileReader(const std::string& fileName);  // a missing or unreadable file reads as empty
     static ProfileReader FromBytes(std::string_view bytes);
 
-    std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view defaultValue) const;
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
 
     // True when the file is valid UTF-8 holding non-ASCII text (with or without a byte-order mark):

@@ -1,9 +1,9 @@
 #include "app/Unit.h"
 
+#include "os/CodePage.h"
 #include "settings/ProfileReader.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/Timer.h"
-#include "os/CodePage.h"
 
 #include <algorithm>
 #include <limits>

@@ -87,10 +87,11 @@ void ReadPlugAttributes(ScenarioStep& step, const std::vector<std::string>& word
 }  // namespace
 
 std::vector<ScenarioStep> ParseScenario(std::string_view text) {
-    static const std::map<std::string, ScenarioStep::Action> actions = {
-        {"plug", ScenarioStep::Action::Plug},     {"report", ScenarioStep::Action::Report},
-        {"fail", ScenarioStep::Action::Fail},     {"unplug", ScenarioStep::Action::Unplug},
-        {"quit", ScenarioStep::Action::Quit}};
+    static const std::map<std::string, ScenarioStep::Action> actions = {{"plug", ScenarioStep::Action::Plug},
+                                                                        {"report", ScenarioStep::Action::Report},
+                                                                        {"fail", ScenarioStep::Action::Fail},
+                                                                        {"unplug", ScenarioStep::Action::Unplug},
+                                                                        {"quit", ScenarioStep::Action::Quit}};
 
     std::vector<ScenarioStep> steps;
     int lineNo = 0;

@@ -54,8 +54,15 @@ double DriftingTemperature(double seconds) {
 
 std::vector<uint8_t> ThermometerReport(double celsius) {
     const int sixteenths = static_cast<int>(std::lround(std::fabs(celsius) * 16));
-    return {0x00, static_cast<uint8_t>(celsius < 0 ? 1 : 0), static_cast<uint8_t>(std::min(sixteenths / 16, 254)),
-            static_cast<uint8_t>(sixteenths % 16), 0x55, 0xAA, 0x00, 0x00, 0x00};
+    return {0x00,
+            static_cast<uint8_t>(celsius < 0 ? 1 : 0),
+            static_cast<uint8_t>(std::min(sixteenths / 16, 254)),
+            static_cast<uint8_t>(sixteenths % 16),
+            0x55,
+            0xAA,
+            0x00,
+            0x00,
+            0x00};
 }
 
 void PlugDriftingThermometer(SimulatedHid& hid, QObject* context) {

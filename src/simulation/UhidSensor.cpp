@@ -1,11 +1,11 @@
 #include "simulation/UhidSensor.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/uhid.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -22,16 +22,28 @@ UhidError::UhidError(const std::string& what, int error)
 std::vector<uint8_t> ThermometerDescriptor(uint16_t feature) {
     const uint16_t count = feature - 1;
     return {
-        0x06, 0x00, 0xFF,  // usage page: vendor-defined
-        0x09, 0x01,        // usage 1
-        0xA1, 0x01,        // collection: application
-        0x09, 0x01,        //   usage 1
-        0x15, 0x00,        //   logical minimum 0
-        0x26, 0xFF, 0x00,  //   logical maximum 255
-        0x75, 0x08,        //   report size: 8 bits
-        0x96, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8),  // report count
-        0xB1, 0x02,        //   feature: data, variable, absolute
-        0xC0,              // end collection
+        0x06,
+        0x00,
+        0xFF,  // usage page: vendor-defined
+        0x09,
+        0x01,  // usage 1
+        0xA1,
+        0x01,  // collection: application
+        0x09,
+        0x01,  //   usage 1
+        0x15,
+        0x00,  //   logical minimum 0
+        0x26,
+        0xFF,
+        0x00,  //   logical maximum 255
+        0x75,
+        0x08,  //   report size: 8 bits
+        0x96,
+        static_cast<uint8_t>(count & 0xFF),
+        static_cast<uint8_t>(count >> 8),  // report count
+        0xB1,
+        0x02,  //   feature: data, variable, absolute
+        0xC0,  // end collection
     };
 }
 

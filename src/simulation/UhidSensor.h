@@ -12,7 +12,7 @@ public:
     struct Identity {
         std::string Product;  // UTF-8, the device's name; uhid has no manufacturer string
         uint16_t VendorId = 0, ProductId = 0;
-        uint16_t Feature = 9;  // feature report length as a reader asks it, report ID byte included
+        uint16_t Feature = 9;             // feature report length as a reader asks it, report ID byte included
         std::vector<uint8_t> Descriptor;  // the report descriptor; the thermometer's when empty
     };
 

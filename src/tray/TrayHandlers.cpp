@@ -10,7 +10,7 @@ namespace {
 // The period of the auto-hide timer: the signed product taken as the timer's unsigned count, so -1
 // gives a period of about 49.7 days instead of a negative one.
 uint32_t AutoHidePeriod(int32_t seconds) { return static_cast<uint32_t>(seconds * 1000); }
-}
+}  // namespace
 
 void TFormMain::Tray_PopupMenu(QObject* Sender) {
     if (Sender == TrayPopupMenuRestore) {

@@ -7,12 +7,8 @@ namespace {
 
 class ModalBoxes : public MessageBoxes {
 public:
-    void Message(const QString& caption, const QString& text) override {
-        Show(QMessageBox::NoIcon, caption, text);
-    }
-    void Error(const QString& caption, const QString& text) override {
-        Show(QMessageBox::Critical, caption, text);
-    }
+    void Message(const QString& caption, const QString& text) override { Show(QMessageBox::NoIcon, caption, text); }
+    void Error(const QString& caption, const QString& text) override { Show(QMessageBox::Critical, caption, text); }
 
 private:
     static void Show(QMessageBox::Icon icon, const QString& caption, const QString& text) {

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
 #include <map>
 #include <mutex>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -250,8 +250,8 @@ TEST(HidrawController, ReportsADeviceWithSeveralTopLevelCollectionsOnce) {
     // hidapi lists such a device once per collection.
     UhidSensor::Identity composite = Thermometer("Korvelin Test Composite");
     composite.Descriptor = ThermometerDescriptor(9);
-    const std::vector<uint8_t> second = {0x06, 0x01, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x02, 0x75,
-                                         0x08, 0x95, 0x04, 0x81, 0x02, 0xC0};
+    const std::vector<uint8_t> second = {0x06, 0x01, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0x09,
+                                         0x02, 0x75, 0x08, 0x95, 0x04, 0x81, 0x02, 0xC0};
     composite.Descriptor.insert(composite.Descriptor.end(), second.begin(), second.end());
     VirtualSensors sensors;
     sensors.Plug(composite);

@@ -1,12 +1,12 @@
 // The program on simulated thermometers: with a scenario file it follows the file, without one a
 // single thermometer drifts around 22-24 degrees.
 #include "app/Unit.h"
-#include "widgets/Application.h"
-#include "simulation/ScenarioPlayer.h"
 #include "os/WorkingDirectory.h"
+#include "simulation/ScenarioPlayer.h"
+#include "widgets/Application.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 
 #include <iostream>
 
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
         if (Application::Terminated())
             return;
         if (argc == 2)
-            PlayScenario(steps, sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
+            PlayScenario(
+                steps, sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
         else
             PlugDriftingThermometer(sensors, &FormMain);
         FormMain.show();

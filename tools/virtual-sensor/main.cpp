@@ -7,19 +7,19 @@
 #include "simulation/Scenario.h"
 #include "simulation/ScenarioPlayer.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <chrono>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <iostream>
-#include <map>
-#include <memory>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -69,9 +69,8 @@ bool Carry(const ScenarioStep& step, Sensors& sensors) {
     case ScenarioStep::Action::Plug:
         sensors.erase(step.Id);  // plugging a present sensor replugs it
         sensors[step.Id] = std::make_unique<UhidSensor>(IdentityOf(step));
-        std::cout << step.Id << ": plugged \"" << step.Product << "\", vendor id " << step.VendorId
-                  << ", product id " << step.ProductId << ", feature report " << step.Feature << " bytes"
-                  << std::endl;
+        std::cout << step.Id << ": plugged \"" << step.Product << "\", vendor id " << step.VendorId << ", product id "
+                  << step.ProductId << ", feature report " << step.Feature << " bytes" << std::endl;
         break;
     case ScenarioStep::Action::Report:
         if (auto found = sensors.find(step.Id); found != sensors.end()) {
