@@ -40,26 +40,17 @@ wait_until() {
   xsession_wait_for "$limit" "$@" || fail "$what"
 }
 
-# The single-instance mark, as the program places it.
-instance_mark() {
-  local runtime home
-  runtime=/run/user/$(id -u)
-  if [[ -d $runtime && -O $runtime && $(stat -c %a "$runtime") == 700 ]]; then
-    echo "$runtime/KORVELIN_some_big_big_unique_atom_name"
-  else
-    home=$(getent passwd "$(id -u)" | cut -d: -f6)
-    echo "$home/.korvelin/KORVELIN_some_big_big_unique_atom_name"
-  fi
-}
+# The demo's instance mark: in the scenario's own place (see e2e_begin), so a scenario never meets
+# another run's demo nor a Korvelin the user runs meanwhile.
+instance_mark() { echo "$KORVELIN_DEMO_INSTANCE_DIR/KORVELIN_some_big_big_unique_atom_name"; }
 instance_mark_free() { local mark; mark=$(instance_mark); [[ ! -e $mark ]] || flock -n "$mark" true; }
 
-# Waits for any other instance on this machine to end (one left by an earlier run would refuse the
-# scenario's starts), then starts the X session.
 e2e_begin() {
   [[ -x $demo ]] || { echo "$e2e_name: $demo is not built" >&2; exit 1; }
-  xsession_wait_for 120 instance_mark_free || fail "another instance keeps running (it holds $(instance_mark))"
   work=$(mktemp -d)
   trap 'xsession_stop; rm -rf "$work"' EXIT
+  mkdir -m 700 "$work/instance"
+  export KORVELIN_DEMO_INSTANCE_DIR=$work/instance
   xsession_start || fail "the X session did not start"
 }
 

@@ -1,14 +1,22 @@
 // The program on simulated thermometers: with a scenario file it follows the file, without one a
 // single thermometer drifts around 22-24 degrees.
-#include "app/Unit.h"
+//   KORVELIN_DEMO_INSTANCE_DIR: where the demo keeps its instance mark instead of the program's
+//   place, so that tests never meet a Korvelin the same user runs meanwhile.
+#include "app/Startup.h"
 #include "os/WorkingDirectory.h"
 #include "simulation/ScenarioPlayer.h"
-#include "widgets/Application.h"
 
-#include <QAction>
-#include <QApplication>
-
+#include <cstdlib>
 #include <iostream>
+
+namespace {
+
+QString InstanceDirectory() {
+    const char* own = std::getenv("KORVELIN_DEMO_INSTANCE_DIR");
+    return own && *own ? QString::fromLocal8Bit(own) : InstanceMark::DefaultDirectory();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<ScenarioStep> steps;
@@ -25,22 +33,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(Application::Title());
-    QApplication::setQuitOnLastWindowClosed(false);
-    Application::Guard([&] {
+    SimulatedHid* sensors = nullptr;
+    const auto environment = [&] {
         auto hid = std::make_unique<SimulatedHid>();
-        SimulatedHid& sensors = *hid;
-        TFormMain FormMain({std::move(hid), InstanceMark::DefaultDirectory(), &CurrentDirectory});
-        if (Application::Terminated())
-            return;
+        sensors = hid.get();
+        return Environment{std::move(hid), InstanceDirectory(), &CurrentDirectory};
+    };
+    return RunProgram(argv[0], environment, [&](TFormMain& FormMain) {
         if (argc == 2)
-            PlayScenario(
-                steps, sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
+            PlayScenario(steps, *sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
         else
-            PlugDriftingThermometer(sensors, &FormMain);
-        FormMain.show();
-        QApplication::exec();
+            PlugDriftingThermometer(*sensors, &FormMain);
     });
-    return 0;
 }

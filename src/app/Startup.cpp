@@ -1,0 +1,27 @@
+#include "app/Startup.h"
+
+#include "widgets/Application.h"
+
+#include <QApplication>
+
+int RunProgram(char* programName, const std::function<Environment()>& environment,
+               const std::function<void(TFormMain&)>& beforeShow) {
+    // The program takes no options: Qt is not shown the command line either.
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(Application::Title());
+    // Hiding into the tray and then closing a message box must not end the program: only closing
+    // the main window does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    Application::Guard([&] {
+        TFormMain FormMain(environment());
+        if (Application::Terminated())
+            return;
+        if (beforeShow)
+            beforeShow(FormMain);
+        FormMain.show();
+        QApplication::exec();
+    });
+    return 0;
+}
