@@ -14,20 +14,13 @@ struct Query {
     std::string_view key;
 };
 
+// clang-format off
 constexpr Query Queries[] = {
-    {"HID", "ProductName"},
-    {"HID", "VendorName"},
-    {"HID", "ProductID"},
-    {"HID", "VendorID"},
-    {"TIMERS", "GetTemp"},
-    {"TIMERS", "Counter"},
-    {"TIMERS", "AutoHide"},
-    {"VIEW", "SeriesCount"},
-    {"timers", "gettemp"},
-    {" HID ", " VendorID "},
-    {"", "k"},
-    {"", ""},
+    {"HID", "ProductName"}, {"HID", "VendorName"},   {"HID", "ProductID"},  {"HID", "VendorID"},
+    {"TIMERS", "GetTemp"},  {"TIMERS", "Counter"},   {"TIMERS", "AutoHide"}, {"VIEW", "SeriesCount"},
+    {"timers", "gettemp"},  {" HID ", " VendorID "}, {"", "k"},             {"", ""},
 };
+// clang-format on
 
 void Require(bool condition) {
     if (!condition)

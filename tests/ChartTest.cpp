@@ -1,7 +1,7 @@
-#include "FormFixture.h"
 #include "chart/Chart.h"
 #include "chart/ChartColumnReducer.h"
 #include "chart/FastLineSeries.h"
+#include "util/FormFixture.h"
 #include "widgets/GradientLabel.h"
 
 #include <QApplication>

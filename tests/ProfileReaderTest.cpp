@@ -17,8 +17,8 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string kLong2047(2047, 'a');
-const std::string kLong2048(2048, 'a');
+const std::string Long2047(2047, 'a');
+const std::string Long2048(2048, 'a');
 
 struct TextCase {
     const char* name;
@@ -68,20 +68,18 @@ TEST(ProfileReaderTest, TextRule) {
         {"empty ProductName is empty, not the default", hid + "ProductName=\r\n", "HID", "ProductName", "*", ""},
         {"blank-only value is empty", hid + "ProductName= \t \r\n", "HID", "ProductName", "*", ""},
         {"empty value at end of file", hid + "ProductName=", "HID", "ProductName", "*", ""},
-        {"2047 characters kept whole", hid + "ProductName=" + kLong2047 + "\r\n", "HID", "ProductName", "*", kLong2047},
-        {"2048 characters cut to 2047", hid + "ProductName=" + kLong2048 + "\r\n", "HID", "ProductName", "*",
-         kLong2047},
-        {"quotes removed before the cut", hid + "ProductName=\"" + kLong2047 + "\"\r\n", "HID", "ProductName", "*",
-         kLong2047},
-        {"quoted 2048 cut to 2047", hid + "ProductName=\"" + kLong2048 + "\"\r\n", "HID", "ProductName", "*",
-         kLong2047},
+        {"2047 characters kept whole", hid + "ProductName=" + Long2047 + "\r\n", "HID", "ProductName", "*", Long2047},
+        {"2048 characters cut to 2047", hid + "ProductName=" + Long2048 + "\r\n", "HID", "ProductName", "*", Long2047},
+        {"quotes removed before the cut", hid + "ProductName=\"" + Long2047 + "\"\r\n", "HID", "ProductName", "*",
+         Long2047},
+        {"quoted 2048 cut to 2047", hid + "ProductName=\"" + Long2048 + "\"\r\n", "HID", "ProductName", "*", Long2047},
         {"semicolon comment is part of the value", hid + "ProductName=abc ; note\r\n", "HID", "ProductName", "*",
          "abc ; note"},
         {"hash is part of the value", hid + "ProductName=#abc\r\n", "HID", "ProductName", "*", "#abc"},
         {"value starting with ; is a value", hid + "ProductName=;x\r\n", "HID", "ProductName", "*", ";x"},
         {"default without trailing spaces", "", "HID", "ProductName", "dflt  ", "dflt"},
         {"default keeps leading spaces and tabs", "", "HID", "ProductName", "  d\t", "  d\t"},
-        {"long default cut to 2047", "", "HID", "ProductName", kLong2048, kLong2047},
+        {"long default cut to 2047", "", "HID", "ProductName", Long2048, Long2047},
         {"VendorID hexadecimal is plain text", hid + "VendorID=0x16C0\r\n", "HID", "VendorID", "*", "0x16C0"},
     });
 }

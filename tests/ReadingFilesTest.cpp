@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "util/FormFixture.h"
 
 #include "records/FileWrites.h"
 #include "records/TimeStamp.h"

@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "util/FormFixture.h"
 
 #include "widgets/LabeledEdit.h"
 #include "widgets/Timer.h"

@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "util/FormFixture.h"
 
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"

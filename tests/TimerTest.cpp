@@ -1,7 +1,8 @@
-#include "FormFixture.h"
+#include "mock/FixedClock.h"
 
 #include "widgets/Timer.h"
 
+#include <gtest/gtest.h>
 #include <QTest>
 #include <functional>
 #include <limits>

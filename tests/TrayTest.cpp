@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "util/FormFixture.h"
 
 #include "chart/Chart.h"
 #include "widgets/Timer.h"

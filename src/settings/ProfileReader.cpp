@@ -17,8 +17,8 @@ namespace {
 // The Windows reader's value buffer is 2048 characters including the terminating zero.
 constexpr std::size_t MaxValueLength = 2047;
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16Bom = "\xFF\xFE";
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view Utf16Bom = "\xFF\xFE";
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -312,15 +312,15 @@ ProfileReader ProfileReader::FromBytes(std::string_view bytes) {
 
 void ProfileReader::Load(std::string_view bytes) {
     // Windows reads a file that starts with the UTF-16 mark as Unicode text: so do we, as UTF-8.
-    if (bytes.substr(0, kUtf16Bom.size()) == kUtf16Bom) {
-        text_ = Utf16ToUtf8(bytes.substr(kUtf16Bom.size()));
+    if (bytes.substr(0, Utf16Bom.size()) == Utf16Bom) {
+        text_ = Utf16ToUtf8(bytes.substr(Utf16Bom.size()));
         utf8_ = true;
         return;
     }
     // A UTF-8 BOM is dropped, not kept in line 1 as Windows would (which loses a section there).
-    const bool bom = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    const bool bom = bytes.substr(0, Utf8Bom.size()) == Utf8Bom;
     if (bom)
-        bytes.remove_prefix(kUtf8Bom.size());
+        bytes.remove_prefix(Utf8Bom.size());
     text_.assign(bytes.data(), bytes.size());
     bool hasNonAscii = false;
     const bool valid = IsValidUtf8(text_, hasNonAscii);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simulation/SimulatedSensors.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -22,6 +24,8 @@ struct ScenarioStep {
     uint16_t Feature = 9;
     std::vector<uint8_t> Bytes;
     int Line = 0;
+
+    SensorIdentity Sensor() const { return {Vendor, Product, VendorId, ProductId, Feature}; }
 };
 
 class ScenarioError : public std::runtime_error {

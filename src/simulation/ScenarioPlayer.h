@@ -1,22 +1,19 @@
 #pragma once
 
 #include "simulation/Scenario.h"
-#include "simulation/SimulatedHid.h"
+#include "simulation/SimulatedSensors.h"
 
 #include <QObject>
 #include <functional>
 #include <vector>
 
-// Carries out a scenario's steps on a simulated HID system at their times, counted from now.
-void PlayScenario(const std::vector<ScenarioStep>& steps, SimulatedHid& hid, std::function<void()> quit,
+// Carries out one step on the sensors; false for the step that ends the scenario.
+bool CarryStep(const ScenarioStep& step, SimulatedSensors& sensors);
+
+// Carries out a scenario's steps on the sensors at their times, counted from now, on the event loop
+// of context; quit runs for the step that ends the scenario.
+void PlayScenario(const std::vector<ScenarioStep>& steps, SimulatedSensors& sensors, std::function<void()> quit,
                   QObject* context);
 
-// One simulated thermometer plugged in now, drifting around 22-24 degrees, for as long as context
-// lives.
-void PlugDriftingThermometer(SimulatedHid& hid, QObject* context);
-
-// The report of a thermometer at the given temperature, framed as a read returns it (report ID 0
-// first), nine bytes long.
-std::vector<uint8_t> ThermometerReport(double celsius);
-// The drifting thermometer's temperature after the given number of seconds.
-double DriftingTemperature(double seconds);
+// The drifting thermometer plugged in now and drifting for as long as context lives.
+void PlugDriftingThermometer(SimulatedSensors& sensors, QObject* context);

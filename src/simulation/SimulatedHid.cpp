@@ -54,6 +54,28 @@ SimulatedHid::Sensor& SimulatedHid::Plug(const std::string& id, Sensor sensor) {
     return *plugged_.back().second;
 }
 
+void SimulatedHid::Plug(const std::string& id, const SensorIdentity& identity) {
+    Sensor sensor;
+    sensor.Product = QString::fromStdString(identity.Product);
+    sensor.Vendor = QString::fromStdString(identity.Vendor);
+    sensor.VendorId = identity.VendorId;
+    sensor.ProductId = identity.ProductId;
+    sensor.Feature = identity.Feature;
+    Plug(id, std::move(sensor));
+}
+
+void SimulatedHid::SetReport(const std::string& id, const std::vector<uint8_t>& report) {
+    if (Sensor* sensor = Find(id)) {
+        sensor->Report = report;
+        sensor->Failing = false;
+    }
+}
+
+void SimulatedHid::Fail(const std::string& id) {
+    if (Sensor* sensor = Find(id))
+        sensor->Failing = true;
+}
+
 void SimulatedHid::Unplug(const std::string& id) {
     std::erase_if(plugged_, [&](const auto& entry) { return entry.first == id; });
     if (OnChange)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hid/HidBackend.h"
+#include "simulation/SimulatedSensors.h"
 
 #include <QString>
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 // A HID system made of simulated thermometers, for the demo and the tests. Devices are plugged,
 // answer, fail and leave when told to.
-class SimulatedHid : public HidBackend {
+class SimulatedHid : public HidBackend, public SimulatedSensors {
 public:
     struct Sensor {
         QString Product, Vendor;
@@ -27,8 +28,12 @@ public:
 
     // Plugging an id that is present replugs it: it leaves and comes back as a new device.
     Sensor& Plug(const std::string& id, Sensor sensor);
-    void Unplug(const std::string& id);
     Sensor* Find(const std::string& id);
+
+    void Plug(const std::string& id, const SensorIdentity& identity) override;
+    void SetReport(const std::string& id, const std::vector<uint8_t>& report) override;
+    void Fail(const std::string& id) override;
+    void Unplug(const std::string& id) override;
 
     std::vector<std::unique_ptr<HidDevice>> Enumerate() override;
 

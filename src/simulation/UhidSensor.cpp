@@ -19,33 +19,23 @@ void Send(int fd, const uhid_event& event) {
 UhidError::UhidError(const std::string& what, int error)
     : std::runtime_error(what + ": " + std::strerror(error)), Errno(error) {}
 
+// clang-format off
 std::vector<uint8_t> ThermometerDescriptor(uint16_t feature) {
     const uint16_t count = feature - 1;
     return {
-        0x06,
-        0x00,
-        0xFF,  // usage page: vendor-defined
-        0x09,
-        0x01,  // usage 1
-        0xA1,
-        0x01,  // collection: application
-        0x09,
-        0x01,  //   usage 1
-        0x15,
-        0x00,  //   logical minimum 0
-        0x26,
-        0xFF,
-        0x00,  //   logical maximum 255
-        0x75,
-        0x08,  //   report size: 8 bits
-        0x96,
-        static_cast<uint8_t>(count & 0xFF),
-        static_cast<uint8_t>(count >> 8),  // report count
-        0xB1,
-        0x02,  //   feature: data, variable, absolute
-        0xC0,  // end collection
+        0x06, 0x00, 0xFF,  // usage page: vendor-defined
+        0x09, 0x01,        // usage 1
+        0xA1, 0x01,        // collection: application
+        0x09, 0x01,        //   usage 1
+        0x15, 0x00,        //   logical minimum 0
+        0x26, 0xFF, 0x00,  //   logical maximum 255
+        0x75, 0x08,        //   report size: 8 bits
+        0x96, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8),  // report count
+        0xB1, 0x02,        //   feature: data, variable, absolute
+        0xC0,              // end collection
     };
 }
+// clang-format on
 
 void UhidSensor::Check(const Identity& identity) {
     if (identity.Product.size() > MaxProductBytes)

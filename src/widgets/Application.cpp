@@ -35,4 +35,6 @@ void Terminate() { terminated = true; }
 
 bool Terminated() { return terminated; }
 
+void ClearTermination() { terminated = false; }
+
 }  // namespace Application

@@ -24,6 +24,7 @@ void ShowException(const QString& message);
 // A request to end made during start-up: the program then leaves before it shows its window.
 void Terminate();
 bool Terminated();
+void ClearTermination();  // for a later start in the same process
 
 // Runs a handler; an exception that escapes it is shown in the error box and the program goes on.
 template <typename Handler>

@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "os/WorkingDirectory.h"
 #include "simulation/ScenarioPlayer.h"
+#include "simulation/SimulatedHid.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     };
     return RunProgram(argv[0], environment, [&](TFormMain& FormMain) {
         if (argc == 2)
-            PlayScenario(steps, *sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
+            PlayScenario(
+                steps, *sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
         else
             PlugDriftingThermometer(*sensors, &FormMain);
     });

@@ -2,10 +2,10 @@
 // HID device of this machine's own kernel, made through uhid, so the program finds, reads and
 // loses it exactly as it would a real one. With a scenario file the sensors follow the file;
 // without one a single thermometer drifts around 22-24 degrees until the tool is stopped.
-#include "simulation/UhidSensor.h"
-
+#include "UhidSensors.h"
 #include "simulation/Scenario.h"
 #include "simulation/ScenarioPlayer.h"
+#include "simulation/Thermometer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,19 +18,12 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <map>
-#include <memory>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Sensors = std::map<std::string, std::unique_ptr<UhidSensor>>;
 
 constexpr const char* Name = "korvelin-virtual-sensor";
-
-UhidSensor::Identity IdentityOf(const ScenarioStep& step) {
-    return {step.Product, step.VendorId, step.ProductId, step.Feature, {}};
-}
 
 // Everything a scenario asks must be possible before the first sensor is plugged, so a mistake in
 // the file never leaves half a scenario played.
@@ -39,11 +32,7 @@ bool Feasible(const std::vector<ScenarioStep>& steps) {
         if (step.What != ScenarioStep::Action::Plug)
             continue;
         try {
-            if (!step.Vendor.empty())
-                throw std::invalid_argument("vendor=\"" + step.Vendor +
-                                            "\": a uhid device has no manufacturer string, so a virtual "
-                                            "sensor's vendor text is always empty; leave vendor= out");
-            UhidSensor::Check(IdentityOf(step));
+            UhidSensors::Check(step.Sensor());
         } catch (const std::invalid_argument& refusal) {
             std::cerr << Name << ": line " << step.Line << ": " << refusal.what() << "\n";
             return false;
@@ -63,35 +52,6 @@ bool UhidUsable() {
     return false;
 }
 
-// Carries out one step; false when the step ends the tool.
-bool Carry(const ScenarioStep& step, Sensors& sensors) {
-    switch (step.What) {
-    case ScenarioStep::Action::Plug:
-        sensors.erase(step.Id);  // plugging a present sensor replugs it
-        sensors[step.Id] = std::make_unique<UhidSensor>(IdentityOf(step));
-        std::cout << step.Id << ": plugged \"" << step.Product << "\", vendor id " << step.VendorId << ", product id "
-                  << step.ProductId << ", feature report " << step.Feature << " bytes" << std::endl;
-        break;
-    case ScenarioStep::Action::Report:
-        if (auto found = sensors.find(step.Id); found != sensors.end()) {
-            found->second->SetReport(step.Bytes);
-            found->second->SetFailing(false);
-        }
-        break;
-    case ScenarioStep::Action::Fail:
-        if (auto found = sensors.find(step.Id); found != sensors.end())
-            found->second->SetFailing(true);
-        break;
-    case ScenarioStep::Action::Unplug:
-        if (sensors.erase(step.Id))
-            std::cout << step.Id << ": unplugged" << std::endl;
-        break;
-    case ScenarioStep::Action::Quit:
-        return false;
-    }
-    return true;
-}
-
 int StopSignals() {
     sigset_t stops;
     sigemptyset(&stops);
@@ -108,16 +68,15 @@ void Play(std::vector<ScenarioStep> steps, bool drifting) {
                      [](const ScenarioStep& a, const ScenarioStep& b) { return a.Seconds < b.Seconds; });
     const int stop = StopSignals();
     const Clock::time_point start = Clock::now();
-    Sensors sensors;
+    UhidSensors sensors;
     size_t next = 0;
     for (;;) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         for (; next < steps.size() && steps[next].Seconds <= elapsed; ++next)
-            if (!Carry(steps[next], sensors))
+            if (!CarryStep(steps[next], sensors))
                 return;
         if (drifting)
-            for (auto& [id, sensor] : sensors)
-                sensor->SetReport(ThermometerReport(DriftingTemperature(elapsed)));
+            sensors.SetReport(DriftingThermometerId, ThermometerReport(DriftingTemperature(elapsed)));
 
         int timeout = drifting ? 1000 : -1;
         if (next < steps.size()) {
@@ -125,14 +84,12 @@ void Play(std::vector<ScenarioStep> steps, bool drifting) {
             timeout = timeout < 0 ? due : std::min(timeout, due);
         }
         std::vector<pollfd> watched{{stop, POLLIN, 0}};
-        for (auto& [id, sensor] : sensors)
-            watched.push_back({sensor->Fd(), POLLIN, 0});
+        sensors.Watch(watched);
         if (poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
             throw UhidError("poll", errno);
         if (watched[0].revents)
             return;
-        for (auto& [id, sensor] : sensors)
-            sensor->Serve();
+        sensors.Serve();
     }
 }
 
@@ -152,12 +109,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     } else {
+        const SensorIdentity thermometer = DriftingThermometer();
         ScenarioStep plug;
         plug.What = ScenarioStep::Action::Plug;
-        plug.Id = "s1";
-        plug.Product = "Thermo";
-        plug.VendorId = 5824;
-        plug.ProductId = 1503;
+        plug.Id = DriftingThermometerId;
+        plug.Product = thermometer.Product;  // uhid carries no manufacturer string
+        plug.VendorId = thermometer.VendorId;
+        plug.ProductId = thermometer.ProductId;
+        plug.Feature = thermometer.Feature;
         steps.push_back(plug);
     }
     if (!Feasible(steps) || !UhidUsable())

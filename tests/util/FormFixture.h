@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/Unit.h"
-#include "os/Clock.h"
+#include "mock/FixedClock.h"
+#include "mock/RecordedBoxes.h"
 #include "simulation/SimulatedHid.h"
 #include "widgets/Application.h"
 
@@ -14,34 +15,6 @@
 #include <sys/stat.h>
 #include <memory>
 
-// Message boxes answered at once, remembered for the test to look at.
-class RecordedBoxes : public Application::MessageBoxes {
-public:
-    struct Box {
-        QString Caption, Text;
-        bool Error;
-    };
-    void Message(const QString& caption, const QString& text) override {
-        Shown.push_back({caption, text, false});
-        if (DuringMessage)
-            DuringMessage();
-    }
-    void Error(const QString& caption, const QString& text) override { Shown.push_back({caption, text, true}); }
-
-    std::vector<Box> Shown;
-    std::function<void()> DuringMessage;  // runs while a box would be open
-};
-
-// A clock the test sets by hand.
-class FixedClock : public Clock {
-public:
-    LocalTime LocalNow() const override { return Now; }
-    int64_t SteadyMs() const override { return Steady; }
-
-    LocalTime Now{2009, 3, 5, 9, 7, 3};
-    int64_t Steady = 1'000'000;
-};
-
 // A real main window on simulated devices, in a fresh working directory, with a fixed clock and
 // answered message boxes.
 class FormTest : public ::testing::Test {
@@ -51,6 +24,7 @@ protected:
         workDir = QDir(work.path()).absolutePath();
         Clock::Install(&clock);
         Application::InstallMessageBoxes(&boxes);
+        Application::ClearTermination();
     }
     ~FormTest() override {
         form.reset();
