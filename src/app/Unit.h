@@ -28,7 +28,7 @@ struct Environment {
 Environment SystemEnvironment();
 
 // The program's one window: all of its state lives in these fields, all of its behaviour in the
-// handlers below. The handlers are defined in the folder of the part of the program they serve.
+// handlers below, each defined in the folder of the part of the program it serves.
 class TFormMain : public QWidget {
 public:
     explicit TFormMain(Environment environment);
@@ -63,21 +63,25 @@ public:
     int32_t AutoHide = 0;
     int32_t SeriesCount = 0;
 
-    // Handlers.
-    void Tray_PopupMenu(QObject* Sender);
+    // Handlers, by the folder that defines them.
+    // app/FormHandlers.cpp: the window's start and end.
     void FormCreate(QObject* Sender);
-    void Timer_Start(QObject* Sender);
     void FormClose(QObject* Sender);
+    // sensor/SelectionHandlers.cpp: which device is watched.
     void HidDeviceControllerArrival(HidDevice* HidDev);
-    void TimerGetTempTimer(QObject* Sender);
     void HidDeviceControllerRemoval(HidDevice* HidDev);
-    void TrayIconDblClick(QObject* Sender);
+    // sensor/ReadingCycleHandlers.cpp: a reading, and everything it updates.
+    void TimerGetTempTimer(QObject* Sender);
+    // app/ViewHandlers.cpp: the label and chart views.
     void TemperatureChartClick(QObject* Sender);
-
-    // Steps of the reading cycle.
     void AddChartPoint(float Value);
+    // records/ReadingFilesHandlers.cpp: the current-reading and history files.
     void WriteReadingFiles(const QString& ReadingText);
     QString MakeTimeStamp() const;
+    // tray/TrayHandlers.cpp: the tray icon, its menu and hiding into it.
+    void Tray_PopupMenu(QObject* Sender);
+    void TrayIconDblClick(QObject* Sender);
+    void Timer_Start(QObject* Sender);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,8 +90,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateComponents(std::unique_ptr<HidBackend> hid);
-    void ApplySettings();
+    void CreateComponents(std::unique_ptr<HidBackend> hid);  // app/Unit.cpp
+    void ApplySettings();                                    // settings/SettingsHandlers.cpp
 
     bool chartFillsClient_ = false;
     QString instanceMarkDirectory_;
