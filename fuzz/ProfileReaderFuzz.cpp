@@ -27,9 +27,30 @@ void Require(bool condition) {
         std::abort();
 }
 
+// At most 2047 characters: bytes of a Windows-1251 file, whole characters of a Unicode one, so the
+// value never ends inside a character.
+void CheckLength(const ProfileReader& reader, const std::string& text) {
+    if (!reader.Utf8()) {
+        Require(text.size() <= 2047);
+        return;
+    }
+    std::size_t characters = 0;
+    for (const char c : text)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    Require(characters <= 2047);
+    if (!text.empty()) {
+        std::size_t last = text.size() - 1;
+        while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80)
+            --last;
+        const auto lead = static_cast<unsigned char>(text[last]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        Require(text.size() - last == length);
+    }
+}
+
 void Check(const ProfileReader& reader, std::string_view section, std::string_view key) {
     const std::string text = reader.ReadString(section, key, "*");
-    Require(text.size() <= 2047);
+    CheckLength(reader, text);
     // A usable number does not depend on the default; an unusable one gives exactly the default.
     const int32_t a = reader.ReadInteger(section, key, 0);
     const int32_t b = reader.ReadInteger(section, key, 1);

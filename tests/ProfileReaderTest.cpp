@@ -1,4 +1,5 @@
 #include "settings/ProfileReader.h"
+#include "util/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -358,4 +359,55 @@ TEST(ProfileReaderTest, ReadsFiles) {
         std::filesystem::permissions(file, std::filesystem::perms::none);
         ExpectAllDefaults(ProfileReader(file.string()));
     }
+}
+
+// The cut after 2047 characters counts the characters of the file's own encoding, never cutting one.
+TEST(ProfileReaderTest, TheCutCountsCharactersNotBytes) {
+    const auto times = [](const std::string& text, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += text;
+        return out;
+    };
+    const std::string zhe = "\xD0\x96";  // Ж
+    const std::string thermometer = "\xF0\x9F\x8C\xA1";
+    const std::string zheUtf16 = "\x16\x04";
+    std::string keyUtf16;
+    for (const char c : std::string("[HID]\r\nProductName="))
+        keyUtf16 += std::string{c, '\0'};
+    CheckTextCases({
+        {"UTF-8: 1100 Cyrillic letters stay whole", "[HID]\nProductName=" + times(zhe, 1100) + "\n", "HID",
+         "ProductName", "*", times(zhe, 1100)},
+        {"UTF-8: 2100 Cyrillic letters give 2047", "[HID]\nProductName=" + times(zhe, 2100) + "\n", "HID",
+         "ProductName", "*", times(zhe, 2047)},
+        {"UTF-8: a four-byte character at the cut", "[HID]\nProductName=" + kLong2047.substr(1) + times(thermometer, 2),
+         "HID", "ProductName", "*", kLong2047.substr(1) + thermometer},
+        {"UTF-16: 2100 Cyrillic letters give 2047", "\xFF\xFE" + keyUtf16 + times(zheUtf16, 2100), "HID",
+         "ProductName", "*", times(zhe, 2047)},
+        {"Windows-1251: 2100 letters give 2047 bytes", "[HID]\nProductName=" + std::string(2100, '\xC6') + "\n",
+         "HID", "ProductName", "*", std::string(2047, '\xC6')},
+    });
+}
+
+// No settings file comes near a mebibyte; a larger file is not read at all (all defaults), so a
+// huge or sparse file neither fills the memory nor holds up the start.
+TEST(ProfileReaderTest, AFileLargerThanOneMebibyteIsNotRead) {
+    TempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    const std::string head = "[TIMERS]\r\nGetTemp=7\r\n";
+    const auto write = [&](const char* name, std::size_t size) {
+        const std::string path = (dir.Path() / name).string();
+        std::ofstream(path, std::ios::binary) << head << std::string(size - head.size(), '\n');
+        return path;
+    };
+    EXPECT_EQ(ProfileReader(write("full.ini", 1 << 20)).ReadInteger("TIMERS", "GetTemp", 2), 7);
+    EXPECT_EQ(ProfileReader(write("over.ini", (1 << 20) + 1)).ReadInteger("TIMERS", "GetTemp", 2), 2);
+
+    const std::string sparse = write("sparse.ini", head.size());
+    ASSERT_EQ(::truncate(sparse.c_str(), off_t{8} << 30), 0);
+    const ChildOutcome outcome = RunInChild(
+        [&] { return ProfileReader(sparse).ReadInteger("TIMERS", "GetTemp", 2) == 2 ? 0 : 1; },
+        std::chrono::seconds(5));
+    EXPECT_FALSE(outcome.Hung) << "reading an 8 GiB sparse file held up the start";
+    EXPECT_EQ(outcome.ExitStatus, 0);
 }

@@ -1,15 +1,19 @@
 #include "util/FormFixture.h"
 
+#include "os/WorkingDirectory.h"
 #include "records/FileWrites.h"
 #include "records/TimeStamp.h"
+#include "widgets/GradientLabel.h"
 #include "widgets/Timer.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -134,8 +138,8 @@ TEST_F(ReadingFiles, HistoryGrownByAnotherProgramIsExtendedAtItsEnd) {
 
 TEST_F(ReadingFiles, AFileThatCannotBeWrittenIsSkippedAndTheNextReadingTriesAgain) {
     StartReading("[TIMERS]\nCounter=1\n");
-    const QString writable = workDir;
-    form->WorkDir = workDir + "/missing";  // no directory to write in
+    const std::string writable = form->WorkDir;
+    form->WorkDir = writable + "/missing";  // no directory to write in
     Tick();
     EXPECT_EQ(form->CounterTicks, 0u);  // the failed write still counted, and the history reset it
     EXPECT_EQ(form->LastStamp, "05.03.2009, 09:07:04");
@@ -190,6 +194,86 @@ TEST_F(ReadingFiles, AFullDiskLeavesTheOldFilesWholeAndNoTemporaryFile) {
     EXPECT_TRUE(Leftovers().isEmpty());
     Tick();
     EXPECT_EQ(ReadWorkFile("KORVELIN.csv").count('\n'), 2);
+}
+
+// The process's working directory for one test, put back however the test ends.
+class WorkingDirectoryChange {
+public:
+    explicit WorkingDirectoryChange(const std::string& to) : saved_(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+        Changed = chdir(to.c_str()) == 0;
+    }
+    ~WorkingDirectoryChange() {
+        EXPECT_EQ(fchdir(saved_), 0);
+        close(saved_);
+    }
+    bool Changed = false;
+
+private:
+    int saved_;
+};
+
+// A directory tree removed however the test ends; QTemporaryDir cannot remove names that are not UTF-8.
+struct RemovedTree {
+    ~RemovedTree() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Path, ignored);
+    }
+    std::string Path;
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(ReadingFiles, AWorkingDirectoryNamedInAnyCodePageIsKeptAsItsBytes) {
+    const std::string named = QFile::encodeName(workDir).toStdString() + "/caf\xE9";  // Windows-1251, not UTF-8
+    ASSERT_NE(QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(named))).toStdString(), named)
+        << "the name would survive a trip through text: no test of bytes";
+    ASSERT_EQ(mkdir(named.c_str(), 0755), 0);
+    const RemovedTree removed{named};
+    std::ofstream(named + "/KORVELIN.ini", std::ios::binary) << "[TIMERS]\r\nCounter=1\r\n";
+    const WorkingDirectoryChange into(named);
+    ASSERT_TRUE(into.Changed);
+
+    Start(&CurrentDirectory);
+    EXPECT_EQ(form->WorkDir, named);
+    EXPECT_EQ(form->Counter, 1u);  // its settings file was read
+    Plug("s1");
+    Tick();
+    Tick();
+    EXPECT_EQ(ReadBytes(named + "/KORVELIN.dat"), "05.03.2009, 09:07:03, 23.50\xB0" "C\r\n");
+    EXPECT_EQ(ReadBytes(named + "/KORVELIN.csv"), "05.03.2009, 09:07:03, 23.50\r\n");
+}
+
+TEST_F(ReadingFiles, ADeletedWorkingDirectoryGivesAllDefaultsAndNoFileAnywhere) {
+    for (const char* name : {"/KORVELIN.ini", "/KORVELIN.dat", "/KORVELIN.csv"}) {
+        if (access(name, F_OK) == 0)
+            GTEST_SKIP() << name << " is there already: files of ours could not be told from it";
+    }
+    WriteSettings("[TIMERS]\nCounter=1\nGetTemp=5\n");  // the directory above: not to be read either
+    const std::string gone = QFile::encodeName(workDir).toStdString() + "/gone";
+    ASSERT_EQ(mkdir(gone.c_str(), 0755), 0);
+    const WorkingDirectoryChange into(gone);
+    ASSERT_TRUE(into.Changed);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    ASSERT_EQ(CurrentDirectory(), "") << "the system still tells a working directory";
+
+    Start(&CurrentDirectory);
+    EXPECT_EQ(form->WorkDir, "");
+    EXPECT_EQ(form->Counter, 30u);
+    EXPECT_EQ(form->GetTempMs, 2000);
+    Plug("s1");
+    for (int reading = 0; reading < 32; ++reading)
+        Tick();
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("23.50°C"));
+    for (const std::string& directory : {std::string(), QFile::encodeName(workDir).toStdString()}) {
+        EXPECT_NE(access((directory + "/KORVELIN.dat").c_str(), F_OK), 0) << directory;
+        EXPECT_NE(access((directory + "/KORVELIN.csv").c_str(), F_OK), 0) << directory;
+    }
+    EXPECT_TRUE(boxes.Shown.empty());
 }
 
 TEST(FileWrites, ReplacingKeepsTheFilesPermissions) {

@@ -13,7 +13,7 @@ class Startup : public FormTest {};
 TEST_F(Startup, StartsWithItsFieldsInPlace) {
     Start();
     EXPECT_TRUE(form->InstanceAtom.Held());
-    EXPECT_EQ(form->WorkDir, workDir);
+    EXPECT_EQ(form->WorkDir, QFile::encodeName(workDir).toStdString());
     EXPECT_EQ(form->FeatureLength, 9);
     EXPECT_EQ(form->CounterTicks, 0u);
     EXPECT_EQ(form->GetTempMs, 2000);

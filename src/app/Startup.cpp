@@ -3,9 +3,12 @@
 #include "widgets/Application.h"
 
 #include <QApplication>
+#include <csignal>
 
 int RunProgram(char* programName, const std::function<Environment()>& environment,
                const std::function<void(TFormMain&)>& beforeShow) {
+    // A file-size limit reached by a reading file is one more failed write, not the program's end.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The program takes no options: Qt is not shown the command line either.
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Chart;
 class FastLineSeries;
@@ -23,7 +24,7 @@ class TrayIcon;
 struct Environment {
     std::unique_ptr<HidBackend> Hid;
     QString InstanceMarkDirectory;
-    QString (*CurrentDirectory)();
+    std::string (*CurrentDirectory)();
 };
 Environment SystemEnvironment();
 
@@ -55,7 +56,7 @@ public:
     QString LastStamp;
     InstanceMark InstanceAtom;
     HidDevice* Device = nullptr;  // the watched device, owned by the controller
-    QString WorkDir;
+    std::string WorkDir;  // the bytes the system gave; empty when it could not tell
     int32_t FeatureLength = 0;
     uint32_t Counter = 0;
     uint32_t CounterTicks = 0;
@@ -95,5 +96,5 @@ private:
 
     bool chartFillsClient_ = false;
     QString instanceMarkDirectory_;
-    QString (*currentDirectory_)();
+    std::string (*currentDirectory_)();
 };

@@ -1,46 +1,48 @@
 #include "os/CodePage.h"
 
-#include <iconv.h>
-
-#include <memory>
-#include <stdexcept>
+#include <algorithm>
+#include <array>
 
 namespace {
 
-// Converts between code pages one character at a time, so that a character the target lacks can
-// be replaced instead of ending the conversion.
-std::string Convert(const char* to, const char* from, std::string_view input, size_t unit,
-                    std::string_view replacement) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
-    std::unique_ptr<void, int (*)(iconv_t)> closer(cd, iconv_close);
+// Windows-1251 is fixed: its upper half by table, so no optional converter of the system is needed.
+// 0x98 has no character and reads as U+FFFD.
+constexpr std::array<char16_t, 128> UpperHalf = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, 0x0410,
+    0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D,
+    0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A,
+    0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444,
+    0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
 
-    std::string output;
-    char buffer[8];
-    for (size_t at = 0; at + unit <= input.size(); at += unit) {
-        char* in = const_cast<char*>(input.data() + at);
-        size_t inLeft = unit;
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1))
-            output += replacement;
-        else
-            output.append(buffer, static_cast<size_t>(out - buffer));
-    }
-    return output;
+char ToByte(char32_t c) {
+    if (c < 0x80)
+        return static_cast<char>(c);
+    const auto found = c == 0xFFFD ? UpperHalf.end() : std::find(UpperHalf.begin(), UpperHalf.end(), c);
+    return found == UpperHalf.end() ? '?' : static_cast<char>(0x80 + (found - UpperHalf.begin()));
 }
 
 }  // namespace
 
 QString FromWindows1251(std::string_view bytes) {
-    // Every byte but 0x98 has a character in Windows-1251; that one reads as U+FFFD.
-    const std::string utf16 = Convert("UTF-16LE", "CP1251", bytes, 1, std::string("\xFD\xFF", 2));
-    return QString(reinterpret_cast<const QChar*>(utf16.data()), static_cast<qsizetype>(utf16.size() / 2));
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        text += QChar(b < 0x80 ? char16_t{b} : UpperHalf[b - 0x80]);
+    }
+    return text;
 }
 
 std::string ToWindows1251(const QString& text) {
-    const std::u32string ucs4 = text.toStdU32String();
-    return Convert("CP1251", "UTF-32LE", std::string_view(reinterpret_cast<const char*>(ucs4.data()), ucs4.size() * 4),
-                   4, "?");
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(text.size()));
+    for (const char32_t c : text.toStdU32String())
+        bytes += ToByte(c);
+    return bytes;
 }

@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
-QString CurrentDirectory() {
+std::string CurrentDirectory() {
     std::unique_ptr<char, void (*)(void*)> path(getcwd(nullptr, 0), std::free);
-    return path ? QString::fromLocal8Bit(path.get()) : QString();
+    // Older C libraries return "(unreachable)/..." for a directory outside the process's root.
+    if (!path || path.get()[0] != '/')
+        return {};
+    return path.get();
 }

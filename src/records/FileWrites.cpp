@@ -1,12 +1,23 @@
 #include "records/FileWrites.h"
 
+#include "records/OutputTarget.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <random>
+#include <vector>
 
 namespace {
+
+// O_NONBLOCK: opening a FIFO that slipped in after the type check must not wait for a reader.
+constexpr int WriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr std::string_view TemporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t TemporarySuffixLength = 6;
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -27,36 +38,143 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-}  // namespace
+// Opens `name` in the directory for writing when it is a regular file; creates it with O_CREAT.
+FileDescriptor OpenRegular(int directory, const std::string& name, int flags) {
+    FileDescriptor fd(openat(directory, name.c_str(), WriteFlags | flags, 0666));
+    struct stat info {};
+    if (fd && (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)))
+        return {};
+    return fd;
+}
 
-bool ReplaceFile(const std::string& path, std::string_view content) {
-    struct stat old {};
-    const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : NewFileMode();
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
+// Our temporary files: the file's name, a dot and six letters or digits.
+bool IsTemporaryName(std::string_view entry, std::string_view name) {
+    if (entry.size() != name.size() + 1 + TemporarySuffixLength || !entry.starts_with(name) ||
+        entry[name.size()] != '.')
         return false;
-    const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, content);
-    const bool closed = close(fd) == 0;
-    if (written && closed && rename(temporary.c_str(), path.c_str()) == 0)
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, entry.end(),
+                       [](char c) { return TemporaryLetters.find(c) != std::string_view::npos; });
+}
+
+FileDescriptor CreateTemporary(int directory, const std::string& name, std::string& temporary) {
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letter(0, TemporaryLetters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = name + '.';
+        for (std::size_t i = 0; i < TemporarySuffixLength; ++i)
+            temporary += TemporaryLetters[letter(random)];
+        FileDescriptor fd(openat(directory, temporary.c_str(), WriteFlags | O_CREAT | O_EXCL, 0600));
+        if (fd || errno != EEXIST)
+            return fd;
+    }
+    return {};
+}
+
+// A run killed between making its temporary file and renaming it leaves the file behind: remove
+// such files, but only regular files of this user under our names.
+void RemoveLeftovers(int directory, const std::string& name) {
+    const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* entries = fdopendir(listing);
+    if (entries == nullptr) {
+        close(listing);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = readdir(entries)) {
+        if (IsTemporaryName(entry->d_name, name))
+            leftovers.emplace_back(entry->d_name);
+    }
+    closedir(entries);
+    for (const std::string& leftover : leftovers) {
+        struct stat info {};
+        if (fstatat(directory, leftover.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == geteuid())
+            unlinkat(directory, leftover.c_str(), 0);
+    }
+}
+
+// Writes a temporary file named after `ours` and renames it over `name`.
+bool ReplaceBeside(int directory, const std::string& ours, const std::string& name, mode_t mode,
+                   std::string_view content) {
+    std::string temporary;
+    FileDescriptor fd = CreateTemporary(directory, ours, temporary);
+    if (!fd)
+        return false;
+    // The content is on the disk before the new name is: after a power cut the file holds the old
+    // line or the new one, never nothing.
+    const bool written = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), content) && fdatasync(fd.Get()) == 0;
+    const bool closed = fd.Close();
+    if (written && closed && renameat(directory, temporary.c_str(), directory, name.c_str()) == 0)
         return true;
-    unlink(temporary.c_str());
+    unlinkat(directory, temporary.c_str(), 0);
     return false;
 }
 
+// The new content over the old, then the rest cut off: a reader never finds the file empty.
+bool RewriteInPlace(int fd, std::string_view content) {
+    const ssize_t written = pwrite(fd, content.data(), content.size(), 0);
+    return written == static_cast<ssize_t>(content.size()) && ftruncate(fd, static_cast<off_t>(content.size())) == 0;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, std::string_view content) {
+    const std::optional<OutputTarget> target = FindOutputTarget(path);
+    if (!target)
+        return false;
+    const int directory = target->Directory.Get();
+    struct stat old {};
+    FileDescriptor current;
+    mode_t mode = NewFileMode();
+    if (fstatat(directory, target->Name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(old.st_mode))
+            return false;
+        // The directory may allow replacing a file the user may not write: it is kept as it is.
+        current = OpenRegular(directory, target->Name, 0);
+        if (!current)
+            return false;
+        mode = old.st_mode & 0777;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    // Our temporary files carry the name we write, even beside a link's target of another name.
+    const std::string ours = BaseName(path);
+    RemoveLeftovers(directory, ours);
+    if (ReplaceBeside(directory, ours, target->Name, mode, content))
+        return true;
+    // No temporary file could be made or renamed (a directory the user may not write, no room for a
+    // second copy, another user's file in a sticky directory): the file itself is rewritten.
+    return current && RewriteInPlace(current.Get(), content);
+}
+
 bool AppendToFile(const std::string& path, std::string_view bytes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const std::optional<OutputTarget> target = FindOutputTarget(path);
+    if (!target)
+        return false;
+    const int directory = target->Directory.Get();
+    struct stat existing {};
+    FileDescriptor fd;
+    if (fstatat(directory, target->Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISREG(existing.st_mode))
+            fd = OpenRegular(directory, target->Name, O_APPEND);
+    } else if (errno == ENOENT) {
+        // Made only where nothing is: O_CREAT on another user's file in a sticky directory would
+        // meet the kernel's protected_regular rule, so a file that exists is opened without it.
+        fd = OpenRegular(directory, target->Name, O_APPEND | O_CREAT | O_EXCL);
+    }
+    if (!fd)
         return false;
     struct stat before {};
-    fstat(fd, &before);
+    fstat(fd.Get(), &before);
     // One write call, so the line lands whole at the end even when another program appends too.
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = write(fd.Get(), bytes.data(), bytes.size());
     const bool whole = written == static_cast<ssize_t>(bytes.size());
     // A disk that fills up mid-line would leave half a line for the readers: take it back.
     if (!whole && written > 0)
-        ftruncate(fd, before.st_size);
-    const bool closed = close(fd) == 0;
-    return whole && closed;
+        ftruncate(fd.Get(), before.st_size);
+    return fd.Close() && whole;
 }

@@ -3,9 +3,15 @@
 #include <string>
 #include <string_view>
 
-// Replaces the file's whole content at once: a reader sees the old content or the new one, never
-// an empty or half-written file. Keeps the old file's permission bits. False when it failed; the
-// old file is then left as it was and no temporary file stays behind.
+// Both writers take an absolute path, follow symbolic links to their target (see OutputTarget.h),
+// write only a regular file or a new one, never wait on the path (a FIFO, a device), and skip a
+// file the user may not write. A new file gets 0666 less the umask. Both tell whether they wrote.
+
+// Replaces the file's whole content at once: a reader, a kill or a power cut leaves the old content
+// or the new one, never an empty or half-written file. The new file keeps the old one's permission
+// bits, without setuid, setgid and sticky. When no temporary file can be made beside the file (a
+// directory the user may not write, a disk too full for a second copy) but the file itself may be
+// written, it is rewritten in place. Temporary files a killed run left are removed on the way.
 bool ReplaceFile(const std::string& path, std::string_view content);
 
 // Appends the bytes with one write at the file's real end, creating the file when missing.

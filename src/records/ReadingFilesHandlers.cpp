@@ -10,8 +10,15 @@ namespace {
 // Lines are Windows-1251 and end with CR LF, as the programs that read these files expect.
 std::string FileLine(const QString& text) { return ToWindows1251(text) + "\r\n"; }
 
-std::string FilePath(const QString& workDir, const char* name) {
-    return (workDir + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit().toStdString();
+// Without a working directory there is nowhere to write: the reading is only shown.
+void Replace(const std::string& workDir, const char* name, const std::string& line) {
+    if (!workDir.empty())
+        ReplaceFile(workDir + '/' + name, line);
+}
+
+void Append(const std::string& workDir, const char* name, const std::string& line) {
+    if (!workDir.empty())
+        AppendToFile(workDir + '/' + name, line);
 }
 
 }  // namespace
@@ -21,12 +28,12 @@ QString TFormMain::MakeTimeStamp() const { return FormatTimeStamp(Clock::Current
 void TFormMain::WriteReadingFiles(const QString& ReadingText) {
     if (LastStamp.isEmpty())
         return;
-    ReplaceFile(FilePath(WorkDir, "KORVELIN.dat"), FileLine(LastStamp + QStringLiteral(", ") + Temperature->Caption()));
+    Replace(WorkDir, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + Temperature->Caption()));
     if (Counter == 0)
         return;
     ++CounterTicks;
     if (CounterTicks < Counter)
         return;
     CounterTicks = 0;
-    AppendToFile(FilePath(WorkDir, "KORVELIN.csv"), FileLine(LastStamp + QStringLiteral(", ") + ReadingText));
+    Append(WorkDir, "KORVELIN.csv", FileLine(LastStamp + QStringLiteral(", ") + ReadingText));
 }

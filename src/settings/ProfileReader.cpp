@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -259,38 +260,61 @@ std::optional<int32_t> ParseInteger(std::string_view s) {
     return static_cast<int32_t>(value);
 }
 
+// No settings file comes near this; a larger file is something else (a log, a mistaken copy, a
+// sparse file) and reads as empty, so start-up never waits on it and never holds it in memory.
+constexpr std::size_t MaxFileSize = 1 << 20;
+
 // Reads a regular file whole.
-// A missing, unreadable or non-regular file (directory, FIFO, device) reads as empty, like Windows.
+// A missing, unreadable, too large or non-regular file (directory, FIFO, device) reads as empty.
 std::string ReadRegularFile(const std::string& fileName) {
-    std::string bytes;
     // O_NONBLOCK keeps open() from waiting for a writer when the name is a FIFO.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return bytes;
+        return {};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return bytes;
-    }
-    try {
-        char chunk[65536];
+    std::string bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+        static_cast<std::size_t>(st.st_size) <= MaxFileSize) {
+        // One byte more than the size told, to notice a file that grows while it is read.
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t have = 0;
         for (;;) {
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (have == bytes.size()) {
+                if (have > MaxFileSize) {
+                    have = 0;
+                    break;
+                }
+                bytes.resize(std::min(2 * have, MaxFileSize + 1));
+            }
+            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
             if (got > 0) {
-                bytes.append(chunk, static_cast<std::size_t>(got));
+                have += static_cast<std::size_t>(got);
             } else if (got == 0) {
                 break;
             } else if (errno != EINTR) {
-                bytes.clear();  // a read error mid-file: all defaults rather than half a file
+                have = 0;  // a read error mid-file: all defaults rather than half a file
                 break;
             }
         }
-    } catch (const std::bad_alloc&) {
-        bytes.clear();
+        bytes.resize(have);
         bytes.shrink_to_fit();
     }
     ::close(fd);
     return bytes;
+}
+
+// At most 2047 characters: bytes of a Windows-1251 file, whole characters of a UTF-8 or UTF-16
+// one, so the cut never falls inside a character.
+std::string_view CutValue(std::string_view value, bool utf8) {
+    if (!utf8)
+        return value.substr(0, MaxValueLength);
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const bool startsCharacter = (static_cast<unsigned char>(value[i]) & 0xC0) != 0x80;
+        if (startsCharacter && characters++ == MaxValueLength)
+            return value.substr(0, i);
+    }
+    return value;
 }
 
 }  // namespace
@@ -306,22 +330,23 @@ ProfileReader::ProfileReader(const std::string& fileName) {
 
 ProfileReader ProfileReader::FromBytes(std::string_view bytes) {
     ProfileReader reader;
-    reader.Load(bytes);
+    reader.Load(std::string(bytes));
     return reader;
 }
 
-void ProfileReader::Load(std::string_view bytes) {
+void ProfileReader::Load(std::string bytes) {
+    const std::string_view view = bytes;
     // Windows reads a file that starts with the UTF-16 mark as Unicode text: so do we, as UTF-8.
-    if (bytes.substr(0, Utf16Bom.size()) == Utf16Bom) {
-        text_ = Utf16ToUtf8(bytes.substr(Utf16Bom.size()));
+    if (view.starts_with(Utf16Bom)) {
+        text_ = Utf16ToUtf8(view.substr(Utf16Bom.size()));
         utf8_ = true;
         return;
     }
     // A UTF-8 BOM is dropped, not kept in line 1 as Windows would (which loses a section there).
-    const bool bom = bytes.substr(0, Utf8Bom.size()) == Utf8Bom;
+    const bool bom = view.starts_with(Utf8Bom);
     if (bom)
-        bytes.remove_prefix(Utf8Bom.size());
-    text_.assign(bytes.data(), bytes.size());
+        bytes.erase(0, Utf8Bom.size());
+    text_ = std::move(bytes);
     bool hasNonAscii = false;
     const bool valid = IsValidUtf8(text_, hasNonAscii);
     utf8_ = valid && (bom || hasNonAscii);
@@ -336,8 +361,8 @@ std::string ProfileReader::ReadString(std::string_view section, std::string_view
             defaultValue.remove_suffix(1);
         value = defaultValue;
     }
-    // A very long value is cut in bytes, as the ANSI reader counts (Windows 10 wraps >= 65536 instead).
-    return std::string(value->substr(0, MaxValueLength));
+    // Windows 10 wraps values of 65536 characters or more instead of cutting them.
+    return std::string(CutValue(*value, utf8_));
 }
 
 int32_t ProfileReader::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {

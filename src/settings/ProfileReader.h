@@ -10,7 +10,8 @@
 // which code page they are in is told by Utf8().
 class ProfileReader {
 public:
-    explicit ProfileReader(const std::string& fileName);  // a missing or unreadable file reads as empty
+    // A missing, unreadable or non-regular file, or one larger than 1 MiB, reads as empty.
+    explicit ProfileReader(const std::string& fileName);
     static ProfileReader FromBytes(std::string_view bytes);
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
@@ -22,7 +23,7 @@ public:
 
 private:
     ProfileReader() = default;
-    void Load(std::string_view bytes);
+    void Load(std::string bytes);
 
     std::string text_;  // the file without any byte-order mark
     bool utf8_ = false;

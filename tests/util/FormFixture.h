@@ -39,12 +39,15 @@ protected:
         file.write(text);
     }
 
-    TFormMain& Start() {
+    // Starts the window, which learns its working directory from currentDirectory: by default the
+    // test's own directory.
+    TFormMain& Start(std::string (*currentDirectory)() = nullptr) {
         auto backend = std::make_unique<SimulatedHid>();
         hid = backend.get();
-        currentWorkDir = workDir;
-        form =
-            std::make_unique<TFormMain>(Environment{std::move(backend), markDir.path(), [] { return currentWorkDir; }});
+        currentWorkDir = QFile::encodeName(workDir).toStdString();
+        if (currentDirectory == nullptr)
+            currentDirectory = [] { return currentWorkDir; };
+        form = std::make_unique<TFormMain>(Environment{std::move(backend), markDir.path(), currentDirectory});
         Deliver();
         return *form;
     }
@@ -82,5 +85,5 @@ protected:
     SimulatedHid* hid = nullptr;
     std::unique_ptr<TFormMain> form;
 
-    static inline QString currentWorkDir;
+    static inline std::string currentWorkDir;
 };

@@ -1,0 +1,90 @@
+#include "records/OutputTarget.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <deque>
+
+namespace {
+
+// The kernel gives up after 40 links on one path; so do we.
+constexpr int MostLinks = 40;
+
+std::deque<std::string> Components(const std::string& path) {
+    std::deque<std::string> components;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string component = path.substr(start, end - start);
+        if (!component.empty() && component != ".")
+            components.push_back(component);
+        start = end + 1;
+    }
+    return components;
+}
+
+FileDescriptor OpenDirectory(int at, const char* name) {
+    return FileDescriptor(openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool MayFollow(int directory, const struct stat& link) {
+    struct stat holder {};
+    if (fstat(directory, &holder) != 0)
+        return false;
+    const bool shared = (holder.st_mode & S_ISVTX) && (holder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == geteuid() || link.st_uid == holder.st_uid;
+}
+
+std::optional<std::string> LinkText(int directory, const char* name) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = readlinkat(directory, name, text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+}  // namespace
+
+std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    FileDescriptor directory = OpenDirectory(AT_FDCWD, "/");
+    std::deque<std::string> pending = Components(path);
+    int links = 0;
+    while (directory && !pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == "..") {
+            directory = OpenDirectory(directory.Get(), "..");
+            continue;
+        }
+        struct stat entry {};
+        if (fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT && pending.empty())
+                return OutputTarget{std::move(directory), name};
+            return std::nullopt;
+        }
+        if (S_ISLNK(entry.st_mode)) {
+            if (++links > MostLinks || !MayFollow(directory.Get(), entry))
+                return std::nullopt;
+            const std::optional<std::string> target = LinkText(directory.Get(), name.c_str());
+            if (!target)
+                return std::nullopt;
+            if (target->front() == '/')
+                directory = OpenDirectory(AT_FDCWD, "/");
+            std::deque<std::string> spliced = Components(*target);
+            pending.insert(pending.begin(), spliced.begin(), spliced.end());
+            continue;
+        }
+        if (pending.empty())
+            return OutputTarget{std::move(directory), name};
+        directory = OpenDirectory(directory.Get(), name.c_str());
+    }
+    // The path ends in a directory ("/", "..", a link to "/"): no file to write.
+    return std::nullopt;
+}

@@ -1,0 +1,331 @@
+// The reading files' writers on real files at the edges of the file system: every kind of thing
+// the name can be, links, permissions, a second user, kills. Each write runs in a child process
+// with a time limit, so a write that hangs fails.
+#include "records/FileWrites.h"
+#include "util/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string Old = "old\r\n";
+const std::string New = "new\r\n";
+
+std::string Octal(mode_t mode) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", static_cast<unsigned>(mode));
+    return text;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void MakeFile(const std::string& path, const std::string& bytes, mode_t mode, uid_t owner = 0) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    chmod(path.c_str(), mode);
+    lchown(path.c_str(), owner, owner == 0 ? 0 : owner);
+}
+
+void MakeDirectory(const std::string& path, mode_t mode, uid_t owner = 0) {
+    mkdir(path.c_str(), 0700);
+    chmod(path.c_str(), mode);
+    lchown(path.c_str(), owner, owner == 0 ? 0 : owner);
+}
+
+void MakeLink(const std::string& target, const std::string& path, uid_t owner = 0) {
+    symlink(target.c_str(), path.c_str());
+    lchown(path.c_str(), owner, owner == 0 ? 0 : owner);
+}
+
+std::string LinkText(const std::string& path) {
+    std::error_code error;
+    return fs::read_symlink(path, error).string();
+}
+
+// A directory tree of its own for one case: `Work` is where the program runs, `Elsewhere` holds the
+// targets of links, `Shared` is world-writable and sticky, like /tmp. All of it owned by root and
+// open to others, unless a case says otherwise.
+class Scene {
+public:
+    Scene() {
+        if (Root.empty())
+            return;
+        chmod(Root.c_str(), 0755);
+        MakeDirectory(Work, 0755);
+        MakeDirectory(Elsewhere, 0755);
+        MakeDirectory(Shared, 01777);
+    }
+    ~Scene() {
+        if (Root.empty())
+            return;
+        std::error_code ignored;
+        fs::remove_all(Root, ignored);
+    }
+
+    static std::string MakeRoot() {
+        std::string pattern = (fs::temp_directory_path() / "korvelin-paths-XXXXXX").string();
+        return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }
+
+    // Temporary files of ours anywhere in the tree.
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(Root)) {
+            if (entry.path().filename().string().starts_with("KORVELIN.dat."))
+                found.push_back(entry.path().string());
+        }
+        return found;
+    }
+
+    const std::string Root = MakeRoot();
+    const std::string Work = Root + "/work";
+    const std::string Elsewhere = Root + "/elsewhere";
+    const std::string Shared = Root + "/shared";
+};
+
+// What a case makes: the path the program writes, the path whose type, mode and bytes tell the
+// outcome, and a link that must stay the link it was.
+struct Prepared {
+    std::string Path, Watched, Link;
+};
+
+struct Expected {
+    bool Written;
+    mode_t Mode;  // with the file type; 0: nothing may be there
+    std::string Bytes;
+    mode_t KernelsBits = 0;  // bits the kernel itself may change on a write
+};
+
+enum class RunAs { Root, Nobody };
+
+struct OutputCase {
+    const char* Name;
+    RunAs As;
+    std::function<Prepared(Scene&, const std::string& name, uid_t nobody)> Prepare;
+    Expected Dat, Csv;
+    mode_t Umask = 022;
+};
+
+constexpr mode_t Regular = S_IFREG;
+
+const OutputCase OutputCases[] = {
+    {"nothing there: a new file by the umask", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t) {
+         const std::string path = s.Work + "/" + name;
+         return Prepared{path, path, ""};
+     },
+     {true, Regular | 0640, New}, {true, Regular | 0640, New}, 027},
+    {"a FIFO nobody reads", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t) {
+         const std::string path = s.Work + "/" + name;
+         mkfifo(path.c_str(), 0644);
+         return Prepared{path, path, ""};
+     },
+     {false, S_IFIFO | 0644, ""}, {false, S_IFIFO | 0644, ""}},
+    {"a directory", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t) {
+         const std::string path = s.Work + "/" + name;
+         MakeDirectory(path, 0755);
+         return Prepared{path, path, ""};
+     },
+     {false, S_IFDIR | 0755, ""}, {false, S_IFDIR | 0755, ""}},
+    {"a relative link to a file", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t) {
+         MakeFile(s.Elsewhere + "/target", Old, 0640);
+         MakeLink("../elsewhere/target", s.Work + "/" + name);
+         return Prepared{s.Work + "/" + name, s.Elsewhere + "/target", s.Work + "/" + name};
+     },
+     {true, Regular | 0640, New}, {true, Regular | 0640, Old + New}},
+    {"a link to a setuid file", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t) {
+         MakeFile(s.Elsewhere + "/program", Old, 04755);
+         MakeLink(s.Elsewhere + "/program", s.Work + "/" + name);
+         return Prepared{s.Work + "/" + name, s.Elsewhere + "/program", s.Work + "/" + name};
+     },
+     // The new file takes the permission bits only. Appending changes no mode, but newer kernels
+     // drop setuid on any write, also root's.
+     {true, Regular | 0755, New}, {true, Regular | 04755, Old + New, S_ISUID}},
+    {"a link to a sticky world-writable directory", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t) {
+         MakeLink(s.Shared, s.Work + "/" + name);
+         return Prepared{s.Work + "/" + name, s.Shared, s.Work + "/" + name};
+     },
+     {false, S_IFDIR | 01777, ""}, {false, S_IFDIR | 01777, ""}},
+    {"a dangling link: its target is made", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t) {
+         MakeLink(s.Elsewhere + "/absent", s.Work + "/" + name);
+         return Prepared{s.Work + "/" + name, s.Elsewhere + "/absent", s.Work + "/" + name};
+     },
+     {true, Regular | 0644, New}, {true, Regular | 0644, New}},
+    {"a link into a missing directory", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t) {
+         MakeLink(s.Elsewhere + "/missing/target", s.Work + "/" + name);
+         return Prepared{s.Work + "/" + name, s.Elsewhere + "/missing", s.Work + "/" + name};
+     },
+     {false, 0, ""}, {false, 0, ""}},
+    {"a read-only file in the user's own directory", RunAs::Nobody,
+     [](Scene& s, const std::string& name, uid_t nobody) {
+         lchown(s.Work.c_str(), nobody, nobody);
+         MakeFile(s.Work + "/" + name, Old, 0444, nobody);
+         return Prepared{s.Work + "/" + name, s.Work + "/" + name, ""};
+     },
+     {false, Regular | 0444, Old}, {false, Regular | 0444, Old}},
+    {"a writable file in a directory the user may not write", RunAs::Nobody,
+     [](Scene& s, const std::string& name, uid_t nobody) {
+         MakeFile(s.Work + "/" + name, Old, 0644, nobody);
+         MakeDirectory(s.Work, 0555, nobody);
+         return Prepared{s.Work + "/" + name, s.Work + "/" + name, ""};
+     },
+     {true, Regular | 0644, New}, {true, Regular | 0644, Old + New}},
+    {"another user's link in a sticky directory", RunAs::Root,
+     [](Scene& s, const std::string& name, uid_t nobody) {
+         MakeFile(s.Elsewhere + "/victim", Old, 0644);
+         MakeLink(s.Elsewhere + "/victim", s.Shared + "/" + name, nobody);
+         return Prepared{s.Shared + "/" + name, s.Elsewhere + "/victim", s.Shared + "/" + name};
+     },
+     {false, Regular | 0644, Old}, {false, Regular | 0644, Old}},
+    {"the user's own link in a sticky directory", RunAs::Nobody,
+     [](Scene& s, const std::string& name, uid_t nobody) {
+         MakeFile(s.Elsewhere + "/mine", Old, 0644, nobody);
+         MakeLink(s.Elsewhere + "/mine", s.Shared + "/" + name, nobody);
+         return Prepared{s.Shared + "/" + name, s.Elsewhere + "/mine", s.Shared + "/" + name};
+     },
+     {true, Regular | 0644, New}, {true, Regular | 0644, Old + New}},
+    {"another user's writable file in a sticky directory", RunAs::Nobody,
+     [](Scene& s, const std::string& name, uid_t) {
+         MakeFile(s.Shared + "/" + name, Old, 0666);
+         return Prepared{s.Shared + "/" + name, s.Shared + "/" + name, ""};
+     },
+     // Not the user's to rename over, but theirs to write: rewritten in place.
+     {true, Regular | 0666, New}, {true, Regular | 0666, Old + New}},
+};
+
+void CheckOutcome(const Prepared& made, const Expected& expected) {
+    struct stat watched {};
+    if (expected.Mode == 0) {
+        EXPECT_NE(lstat(made.Watched.c_str(), &watched), 0) << made.Watched << " was made";
+        return;
+    }
+    ASSERT_EQ(lstat(made.Watched.c_str(), &watched), 0) << made.Watched;
+    EXPECT_EQ(Octal(watched.st_mode & ~expected.KernelsBits), Octal(expected.Mode & ~expected.KernelsBits));
+    if (S_ISREG(watched.st_mode)) {
+        EXPECT_EQ(ReadBytes(made.Watched), expected.Bytes);
+    }
+}
+
+TEST(OutputPaths, EveryKindOfPathGivesASafeOutcomeAndNeverHangs) {
+    const std::optional<OtherUser> nobody = Nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root and the user nobody, to play a second user";
+    for (const OutputCase& c : OutputCases) {
+        for (const bool dat : {true, false}) {
+            const std::string name = dat ? "KORVELIN.dat" : "KORVELIN.csv";
+            SCOPED_TRACE(std::string(c.Name) + ", " + name);
+            Scene scene;
+            ASSERT_FALSE(scene.Root.empty());
+            const Prepared made = c.Prepare(scene, name, nobody->Uid);
+            const std::string link = made.Link.empty() ? "" : LinkText(made.Link);
+
+            const ChildOutcome outcome = RunInChild(
+                [&] {
+                    umask(c.Umask);
+                    if (c.As == RunAs::Nobody && !Become(*nobody))
+                        return 3;
+                    const bool written = dat ? ReplaceFile(made.Path, New) : AppendToFile(made.Path, New);
+                    return written ? 0 : 1;
+                },
+                5s);
+
+            const Expected& expected = dat ? c.Dat : c.Csv;
+            ASSERT_FALSE(outcome.Hung) << "the write hung";
+            EXPECT_EQ(outcome.ExitStatus, expected.Written ? 0 : 1);
+            CheckOutcome(made, expected);
+            if (!made.Link.empty()) {
+                struct stat info {};
+                EXPECT_TRUE(lstat(made.Link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << "the link is gone";
+                EXPECT_EQ(LinkText(made.Link), link);
+            }
+            EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(OutputPaths, TemporaryFilesAKilledRunLeftAreRemovedAndNothingElse) {
+    const std::optional<OtherUser> nobody = Nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root and the user nobody, to own a leftover of another user";
+    Scene scene;
+    ASSERT_FALSE(scene.Root.empty());
+    const std::string ours = scene.Work + "/KORVELIN.dat.Ab3dE9";
+    MakeFile(ours, Old, 0600);
+    const std::set<std::string> kept = {"KORVELIN.dat.Zz9999", "KORVELIN.dat.Ab3dE", "KORVELIN.dat.Ab3dE9x",
+                                        "KORVELIN.dat.Ab-dE9", "KORVELIN.csv.Ab3dE9", "KORVELIN.dat.Dir123"};
+    MakeFile(scene.Work + "/KORVELIN.dat.Zz9999", Old, 0600, nobody->Uid);  // another user's
+    for (const char* name : {"KORVELIN.dat.Ab3dE", "KORVELIN.dat.Ab3dE9x", "KORVELIN.dat.Ab-dE9", "KORVELIN.csv.Ab3dE9"})
+        MakeFile(scene.Work + "/" + name, Old, 0600);
+    MakeDirectory(scene.Work + "/KORVELIN.dat.Dir123", 0755);
+
+    ASSERT_TRUE(ReplaceFile(scene.Work + "/KORVELIN.dat", New));
+
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(scene.Work))
+        left.insert(entry.path().filename().string());
+    std::set<std::string> expected = kept;
+    expected.insert("KORVELIN.dat");
+    EXPECT_EQ(left, expected);
+}
+
+TEST(OutputPaths, AKillAtAnyMomentLeavesTheOldLineOrTheNewOne) {
+    Scene scene;
+    ASSERT_FALSE(scene.Root.empty());
+    const std::string path = scene.Work + "/KORVELIN.dat";
+    const auto line = [](unsigned n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "reading %08u\r\n", n);
+        return std::string(text);
+    };
+    ASSERT_TRUE(ReplaceFile(path, line(0)));
+    std::mt19937 random(12345);
+    int leftoversSeen = 0;
+    for (int kill = 0; kill < 300 && leftoversSeen < 3; ++kill) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            for (unsigned n = 1;; ++n)
+                ReplaceFile(path, line(n));
+        }
+        ASSERT_GT(writer, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 3000));
+        ::kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+
+        const std::string content = ReadBytes(path);
+        ASSERT_EQ(content.size(), line(0).size()) << "after kill " << kill;
+        ASSERT_TRUE(content.starts_with("reading ") && content.ends_with("\r\n")) << content;
+        if (!scene.Temporaries().empty())
+            ++leftoversSeen;
+    }
+    ASSERT_GT(leftoversSeen, 0) << "no kill fell between making the temporary file and renaming it";
+    ASSERT_TRUE(ReplaceFile(path, line(0)));
+    EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(path), line(0));
+}
+
+}  // namespace
