@@ -127,34 +127,44 @@ struct OutputCase {
 constexpr mode_t Regular = S_IFREG;
 
 const OutputCase OutputCases[] = {
-    {"nothing there: a new file by the umask", RunAs::Root,
+    {"nothing there: a new file by the umask",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t) {
          const std::string path = s.Work + "/" + name;
          return Prepared{path, path, ""};
      },
-     {true, Regular | 0640, New}, {true, Regular | 0640, New}, 027},
-    {"a FIFO nobody reads", RunAs::Root,
+     {true, Regular | 0640, New},
+     {true, Regular | 0640, New},
+     027},
+    {"a FIFO nobody reads",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t) {
          const std::string path = s.Work + "/" + name;
          mkfifo(path.c_str(), 0644);
          return Prepared{path, path, ""};
      },
-     {false, S_IFIFO | 0644, ""}, {false, S_IFIFO | 0644, ""}},
-    {"a directory", RunAs::Root,
+     {false, S_IFIFO | 0644, ""},
+     {false, S_IFIFO | 0644, ""}},
+    {"a directory",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t) {
          const std::string path = s.Work + "/" + name;
          MakeDirectory(path, 0755);
          return Prepared{path, path, ""};
      },
-     {false, S_IFDIR | 0755, ""}, {false, S_IFDIR | 0755, ""}},
-    {"a relative link to a file", RunAs::Root,
+     {false, S_IFDIR | 0755, ""},
+     {false, S_IFDIR | 0755, ""}},
+    {"a relative link to a file",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t) {
          MakeFile(s.Elsewhere + "/target", Old, 0640);
          MakeLink("../elsewhere/target", s.Work + "/" + name);
          return Prepared{s.Work + "/" + name, s.Elsewhere + "/target", s.Work + "/" + name};
      },
-     {true, Regular | 0640, New}, {true, Regular | 0640, Old + New}},
-    {"a link to a setuid file", RunAs::Root,
+     {true, Regular | 0640, New},
+     {true, Regular | 0640, Old + New}},
+    {"a link to a setuid file",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t) {
          MakeFile(s.Elsewhere + "/program", Old, 04755);
          MakeLink(s.Elsewhere + "/program", s.Work + "/" + name);
@@ -162,60 +172,77 @@ const OutputCase OutputCases[] = {
      },
      // The new file takes the permission bits only. Appending changes no mode, but newer kernels
      // drop setuid on any write, also root's.
-     {true, Regular | 0755, New}, {true, Regular | 04755, Old + New, S_ISUID}},
-    {"a link to a sticky world-writable directory", RunAs::Root,
+     {true, Regular | 0755, New},
+     {true, Regular | 04755, Old + New, S_ISUID}},
+    {"a link to a sticky world-writable directory",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t) {
          MakeLink(s.Shared, s.Work + "/" + name);
          return Prepared{s.Work + "/" + name, s.Shared, s.Work + "/" + name};
      },
-     {false, S_IFDIR | 01777, ""}, {false, S_IFDIR | 01777, ""}},
-    {"a dangling link: its target is made", RunAs::Root,
+     {false, S_IFDIR | 01777, ""},
+     {false, S_IFDIR | 01777, ""}},
+    {"a dangling link: its target is made",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t) {
          MakeLink(s.Elsewhere + "/absent", s.Work + "/" + name);
          return Prepared{s.Work + "/" + name, s.Elsewhere + "/absent", s.Work + "/" + name};
      },
-     {true, Regular | 0644, New}, {true, Regular | 0644, New}},
-    {"a link into a missing directory", RunAs::Root,
+     {true, Regular | 0644, New},
+     {true, Regular | 0644, New}},
+    {"a link into a missing directory",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t) {
          MakeLink(s.Elsewhere + "/missing/target", s.Work + "/" + name);
          return Prepared{s.Work + "/" + name, s.Elsewhere + "/missing", s.Work + "/" + name};
      },
-     {false, 0, ""}, {false, 0, ""}},
-    {"a read-only file in the user's own directory", RunAs::Nobody,
+     {false, 0, ""},
+     {false, 0, ""}},
+    {"a read-only file in the user's own directory",
+     RunAs::Nobody,
      [](Scene& s, const std::string& name, uid_t nobody) {
          lchown(s.Work.c_str(), nobody, nobody);
          MakeFile(s.Work + "/" + name, Old, 0444, nobody);
          return Prepared{s.Work + "/" + name, s.Work + "/" + name, ""};
      },
-     {false, Regular | 0444, Old}, {false, Regular | 0444, Old}},
-    {"a writable file in a directory the user may not write", RunAs::Nobody,
+     {false, Regular | 0444, Old},
+     {false, Regular | 0444, Old}},
+    {"a writable file in a directory the user may not write",
+     RunAs::Nobody,
      [](Scene& s, const std::string& name, uid_t nobody) {
          MakeFile(s.Work + "/" + name, Old, 0644, nobody);
          MakeDirectory(s.Work, 0555, nobody);
          return Prepared{s.Work + "/" + name, s.Work + "/" + name, ""};
      },
-     {true, Regular | 0644, New}, {true, Regular | 0644, Old + New}},
-    {"another user's link in a sticky directory", RunAs::Root,
+     {true, Regular | 0644, New},
+     {true, Regular | 0644, Old + New}},
+    {"another user's link in a sticky directory",
+     RunAs::Root,
      [](Scene& s, const std::string& name, uid_t nobody) {
          MakeFile(s.Elsewhere + "/victim", Old, 0644);
          MakeLink(s.Elsewhere + "/victim", s.Shared + "/" + name, nobody);
          return Prepared{s.Shared + "/" + name, s.Elsewhere + "/victim", s.Shared + "/" + name};
      },
-     {false, Regular | 0644, Old}, {false, Regular | 0644, Old}},
-    {"the user's own link in a sticky directory", RunAs::Nobody,
+     {false, Regular | 0644, Old},
+     {false, Regular | 0644, Old}},
+    {"the user's own link in a sticky directory",
+     RunAs::Nobody,
      [](Scene& s, const std::string& name, uid_t nobody) {
          MakeFile(s.Elsewhere + "/mine", Old, 0644, nobody);
          MakeLink(s.Elsewhere + "/mine", s.Shared + "/" + name, nobody);
          return Prepared{s.Shared + "/" + name, s.Elsewhere + "/mine", s.Shared + "/" + name};
      },
-     {true, Regular | 0644, New}, {true, Regular | 0644, Old + New}},
-    {"another user's writable file in a sticky directory", RunAs::Nobody,
+     {true, Regular | 0644, New},
+     {true, Regular | 0644, Old + New}},
+    {"another user's writable file in a sticky directory",
+     RunAs::Nobody,
      [](Scene& s, const std::string& name, uid_t) {
          MakeFile(s.Shared + "/" + name, Old, 0666);
          return Prepared{s.Shared + "/" + name, s.Shared + "/" + name, ""};
      },
      // Not the user's to rename over, but theirs to write: rewritten in place.
-     {true, Regular | 0666, New}, {true, Regular | 0666, Old + New}},
+     {true, Regular | 0666, New},
+     {true, Regular | 0666, Old + New}},
 };
 
 void CheckOutcome(const Prepared& made, const Expected& expected) {
@@ -276,10 +303,11 @@ TEST(OutputPaths, TemporaryFilesAKilledRunLeftAreRemovedAndNothingElse) {
     ASSERT_FALSE(scene.Root.empty());
     const std::string ours = scene.Work + "/KORVELIN.dat.Ab3dE9";
     MakeFile(ours, Old, 0600);
-    const std::set<std::string> kept = {"KORVELIN.dat.Zz9999", "KORVELIN.dat.Ab3dE", "KORVELIN.dat.Ab3dE9x",
+    const std::set<std::string> kept = {"KORVELIN.dat.Zz9999", "KORVELIN.dat.Ab3dE",  "KORVELIN.dat.Ab3dE9x",
                                         "KORVELIN.dat.Ab-dE9", "KORVELIN.csv.Ab3dE9", "KORVELIN.dat.Dir123"};
     MakeFile(scene.Work + "/KORVELIN.dat.Zz9999", Old, 0600, nobody->Uid);  // another user's
-    for (const char* name : {"KORVELIN.dat.Ab3dE", "KORVELIN.dat.Ab3dE9x", "KORVELIN.dat.Ab-dE9", "KORVELIN.csv.Ab3dE9"})
+    for (const char* name :
+         {"KORVELIN.dat.Ab3dE", "KORVELIN.dat.Ab3dE9x", "KORVELIN.dat.Ab-dE9", "KORVELIN.csv.Ab3dE9"})
         MakeFile(scene.Work + "/" + name, Old, 0600);
     MakeDirectory(scene.Work + "/KORVELIN.dat.Dir123", 0755);
 

@@ -382,10 +382,10 @@ TEST(ProfileReaderTest, TheCutCountsCharactersNotBytes) {
          "ProductName", "*", times(zhe, 2047)},
         {"UTF-8: a four-byte character at the cut", "[HID]\nProductName=" + kLong2047.substr(1) + times(thermometer, 2),
          "HID", "ProductName", "*", kLong2047.substr(1) + thermometer},
-        {"UTF-16: 2100 Cyrillic letters give 2047", "\xFF\xFE" + keyUtf16 + times(zheUtf16, 2100), "HID",
-         "ProductName", "*", times(zhe, 2047)},
-        {"Windows-1251: 2100 letters give 2047 bytes", "[HID]\nProductName=" + std::string(2100, '\xC6') + "\n",
-         "HID", "ProductName", "*", std::string(2047, '\xC6')},
+        {"UTF-16: 2100 Cyrillic letters give 2047", "\xFF\xFE" + keyUtf16 + times(zheUtf16, 2100), "HID", "ProductName",
+         "*", times(zhe, 2047)},
+        {"Windows-1251: 2100 letters give 2047 bytes", "[HID]\nProductName=" + std::string(2100, '\xC6') + "\n", "HID",
+         "ProductName", "*", std::string(2047, '\xC6')},
     });
 }
 
@@ -405,9 +405,9 @@ TEST(ProfileReaderTest, AFileLargerThanOneMebibyteIsNotRead) {
 
     const std::string sparse = write("sparse.ini", head.size());
     ASSERT_EQ(::truncate(sparse.c_str(), off_t{8} << 30), 0);
-    const ChildOutcome outcome = RunInChild(
-        [&] { return ProfileReader(sparse).ReadInteger("TIMERS", "GetTemp", 2) == 2 ? 0 : 1; },
-        std::chrono::seconds(5));
+    const ChildOutcome outcome =
+        RunInChild([&] { return ProfileReader(sparse).ReadInteger("TIMERS", "GetTemp", 2) == 2 ? 0 : 1; },
+                   std::chrono::seconds(5));
     EXPECT_FALSE(outcome.Hung) << "reading an 8 GiB sparse file held up the start";
     EXPECT_EQ(outcome.ExitStatus, 0);
 }

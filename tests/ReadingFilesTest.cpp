@@ -244,7 +244,9 @@ TEST_F(ReadingFiles, AWorkingDirectoryNamedInAnyCodePageIsKeptAsItsBytes) {
     Plug("s1");
     Tick();
     Tick();
-    EXPECT_EQ(ReadBytes(named + "/KORVELIN.dat"), "05.03.2009, 09:07:03, 23.50\xB0" "C\r\n");
+    EXPECT_EQ(ReadBytes(named + "/KORVELIN.dat"),
+              "05.03.2009, 09:07:03, 23.50\xB0"
+              "C\r\n");
     EXPECT_EQ(ReadBytes(named + "/KORVELIN.csv"), "05.03.2009, 09:07:03, 23.50\r\n");
 }
 

@@ -56,7 +56,7 @@ public:
     QString LastStamp;
     InstanceMark InstanceAtom;
     HidDevice* Device = nullptr;  // the watched device, owned by the controller
-    std::string WorkDir;  // the bytes the system gave; empty when it could not tell
+    std::string WorkDir;          // the bytes the system gave; empty when it could not tell
     int32_t FeatureLength = 0;
     uint32_t Counter = 0;
     uint32_t CounterTicks = 0;

@@ -22,8 +22,7 @@ int32_t ReadingInterval(int32_t seconds) {
 
 void TFormMain::ApplySettings() {
     // Without a working directory no settings file is looked for anywhere else: all defaults.
-    const ProfileReader ini =
-        WorkDir.empty() ? ProfileReader::FromBytes({}) : ProfileReader(WorkDir + "/KORVELIN.ini");
+    const ProfileReader ini = WorkDir.empty() ? ProfileReader::FromBytes({}) : ProfileReader(WorkDir + "/KORVELIN.ini");
     const auto text = [&](const char* key) {
         const std::string value = ini.ReadString("HID", key, "*");
         return ini.Utf8() ? QString::fromStdString(value) : FromWindows1251(value);
