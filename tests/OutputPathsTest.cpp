@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -114,7 +115,9 @@ struct Expected {
     mode_t KernelsBits = 0;  // bits the kernel itself may change on a write
 };
 
-enum class RunAs { Root, Nobody };
+// Who writes: the user running the tests (root, or anyone, the files of the case being theirs), that
+// user among files of a second user, or the second user.
+enum class RunAs { Tester, TesterAmongOthers, Nobody };
 
 struct OutputCase {
     const char* Name;
@@ -128,7 +131,7 @@ constexpr mode_t Regular = S_IFREG;
 
 const OutputCase OutputCases[] = {
     {"nothing there: a new file by the umask",
-     RunAs::Root,
+     RunAs::Tester,
      [](Scene& s, const std::string& name, uid_t) {
          const std::string path = s.Work + "/" + name;
          return Prepared{path, path, ""};
@@ -137,7 +140,7 @@ const OutputCase OutputCases[] = {
      {true, Regular | 0640, New},
      027},
     {"a FIFO nobody reads",
-     RunAs::Root,
+     RunAs::Tester,
      [](Scene& s, const std::string& name, uid_t) {
          const std::string path = s.Work + "/" + name;
          mkfifo(path.c_str(), 0644);
@@ -146,7 +149,7 @@ const OutputCase OutputCases[] = {
      {false, S_IFIFO | 0644, ""},
      {false, S_IFIFO | 0644, ""}},
     {"a directory",
-     RunAs::Root,
+     RunAs::Tester,
      [](Scene& s, const std::string& name, uid_t) {
          const std::string path = s.Work + "/" + name;
          MakeDirectory(path, 0755);
@@ -155,7 +158,7 @@ const OutputCase OutputCases[] = {
      {false, S_IFDIR | 0755, ""},
      {false, S_IFDIR | 0755, ""}},
     {"a relative link to a file",
-     RunAs::Root,
+     RunAs::Tester,
      [](Scene& s, const std::string& name, uid_t) {
          MakeFile(s.Elsewhere + "/target", Old, 0640);
          MakeLink("../elsewhere/target", s.Work + "/" + name);
@@ -164,7 +167,7 @@ const OutputCase OutputCases[] = {
      {true, Regular | 0640, New},
      {true, Regular | 0640, Old + New}},
     {"a link to a setuid file",
-     RunAs::Root,
+     RunAs::Tester,
      [](Scene& s, const std::string& name, uid_t) {
          MakeFile(s.Elsewhere + "/program", Old, 04755);
          MakeLink(s.Elsewhere + "/program", s.Work + "/" + name);
@@ -175,7 +178,7 @@ const OutputCase OutputCases[] = {
      {true, Regular | 0755, New},
      {true, Regular | 04755, Old + New, S_ISUID}},
     {"a link to a sticky world-writable directory",
-     RunAs::Root,
+     RunAs::Tester,
      [](Scene& s, const std::string& name, uid_t) {
          MakeLink(s.Shared, s.Work + "/" + name);
          return Prepared{s.Work + "/" + name, s.Shared, s.Work + "/" + name};
@@ -183,7 +186,7 @@ const OutputCase OutputCases[] = {
      {false, S_IFDIR | 01777, ""},
      {false, S_IFDIR | 01777, ""}},
     {"a dangling link: its target is made",
-     RunAs::Root,
+     RunAs::Tester,
      [](Scene& s, const std::string& name, uid_t) {
          MakeLink(s.Elsewhere + "/absent", s.Work + "/" + name);
          return Prepared{s.Work + "/" + name, s.Elsewhere + "/absent", s.Work + "/" + name};
@@ -191,7 +194,7 @@ const OutputCase OutputCases[] = {
      {true, Regular | 0644, New},
      {true, Regular | 0644, New}},
     {"a link into a missing directory",
-     RunAs::Root,
+     RunAs::Tester,
      [](Scene& s, const std::string& name, uid_t) {
          MakeLink(s.Elsewhere + "/missing/target", s.Work + "/" + name);
          return Prepared{s.Work + "/" + name, s.Elsewhere + "/missing", s.Work + "/" + name};
@@ -217,7 +220,7 @@ const OutputCase OutputCases[] = {
      {true, Regular | 0644, New},
      {true, Regular | 0644, Old + New}},
     {"another user's link in a sticky directory",
-     RunAs::Root,
+     RunAs::TesterAmongOthers,
      [](Scene& s, const std::string& name, uid_t nobody) {
          MakeFile(s.Elsewhere + "/victim", Old, 0644);
          MakeLink(s.Elsewhere + "/victim", s.Shared + "/" + name, nobody);
@@ -260,15 +263,17 @@ void CheckOutcome(const Prepared& made, const Expected& expected) {
 
 TEST(OutputPaths, EveryKindOfPathGivesASafeOutcomeAndNeverHangs) {
     const std::optional<OtherUser> nobody = Nobody();
-    if (!nobody)
-        GTEST_SKIP() << "needs root and the user nobody, to play a second user";
     for (const OutputCase& c : OutputCases) {
+        if (c.As != RunAs::Tester && !nobody) {
+            std::cout << "skipped \"" << c.Name << "\": needs root and the user nobody, to play a second user\n";
+            continue;
+        }
         for (const bool dat : {true, false}) {
             const std::string name = dat ? "KORVELIN.dat" : "KORVELIN.csv";
             SCOPED_TRACE(std::string(c.Name) + ", " + name);
             Scene scene;
             ASSERT_FALSE(scene.Root.empty());
-            const Prepared made = c.Prepare(scene, name, nobody->Uid);
+            const Prepared made = c.Prepare(scene, name, nobody ? nobody->Uid : getuid());
             const std::string link = made.Link.empty() ? "" : LinkText(made.Link);
 
             const ChildOutcome outcome = RunInChild(

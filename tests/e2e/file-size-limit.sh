@@ -18,7 +18,8 @@ head -c 4096 /dev/zero | tr '\0' '#' > "$run/KORVELIN.csv"
 # The condition: under this limit, with the signal at its default, appending ends the writer.
 cp "$run/KORVELIN.csv" "$work/probe"
 status=0
-(ulimit -f "$limit_blocks" && exec env --default-signal=XFSZ bash -c "printf x >> '$work/probe'") 2>/dev/null || status=$?
+{ (ulimit -f "$limit_blocks" && exec env --default-signal=XFSZ bash -c "printf x >> '$work/probe'"); } 2>/dev/null ||
+  status=$?
 ((status > 128)) && [[ $(kill -l $((status - 128))) == XFSZ ]] ||
   fail "an append past the limit did not end the writer by SIGXFSZ (status $status)"
 
