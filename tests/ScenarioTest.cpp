@@ -61,4 +61,24 @@ TEST(Scenario, MalformedLinesNameTheirLine) {
     }
 }
 
+TEST(Scenario, QuotedTextsTakeALineFeedAndABackslashEscaped) {
+    const struct {
+        const char* Written;
+        const char* Meant;
+    } cases[] = {
+        {R"("Thermo\nSUBSYSTEM=\n")", "Thermo\nSUBSYSTEM=\n"},
+        {R"("C:\\temp\\")", "C:\\temp\\"},
+        {R"("C:\temp")", "C:\\temp"},  // any other backslash stays as written
+        {R"("\\n")", "\\n"},
+        {R"("ends in \")", "ends in \\"},
+    };
+    for (const auto& [written, meant] : cases) {
+        SCOPED_TRACE(written);
+        const auto steps = ParseScenario(std::string("0 plug s1 product=") + written + " vendor=" + written + "\n");
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].Product, meant);
+        EXPECT_EQ(steps[0].Vendor, meant);
+    }
+}
+
 }  // namespace

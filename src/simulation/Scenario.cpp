@@ -56,10 +56,20 @@ double Seconds(const std::string& text, int lineNo) {
     return value;
 }
 
+// A text in double quotes, where \n stands for a line feed and \\ for a backslash: device strings
+// may hold line feeds, and a scenario must be able to give one.
 std::string Quoted(const std::string& value, int lineNo, const std::string& key) {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"')
         Fail(lineNo, key + " needs a text in double quotes");
-    return value.substr(1, value.size() - 2);
+    std::string text;
+    for (size_t i = 1; i + 1 < value.size(); ++i) {
+        const bool escape = value[i] == '\\' && i + 2 < value.size() && (value[i + 1] == 'n' || value[i + 1] == '\\');
+        if (escape)
+            text += value[++i] == 'n' ? '\n' : '\\';
+        else
+            text += value[i];
+    }
+    return text;
 }
 
 void ReadPlugAttributes(ScenarioStep& step, const std::vector<std::string>& words) {

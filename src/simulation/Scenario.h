@@ -12,7 +12,8 @@
 //   SECONDS plug ID [vendor="TEXT"] [product="TEXT"] [vid=N] [pid=N] [feature=N]
 //   SECONDS report ID HEX-BYTE...
 //   SECONDS fail ID | SECONDS unplug ID | SECONDS quit
-// "#" starts a comment outside quotes; blank lines are ignored.
+// "#" starts a comment outside quotes; blank lines are ignored. In a quoted text \n is a line feed
+// and \\ a backslash.
 struct ScenarioStep {
     enum class Action { Plug, Report, Fail, Unplug, Quit };
 

@@ -1,8 +1,9 @@
 // The hidraw controller against the kernel's own HID stack: virtual USB thermometers made through
-// uhid come and go while a controller watches, as they would on a user's machine. Runs as root
-// inside a guest with systemd-udevd, whose rules (set by the rig) open sensors with product id
-// SharedProductId to every user.
+// uhid, or USB devices on dummy_hcd's virtual bus, come and go while a controller watches, as they
+// would on a user's machine. Runs as root inside a guest with systemd-udevd, whose rules (set by the
+// rig) open sensors with product id SharedProductId to every user.
 #include "simulation/UhidSensor.h"
+#include "simulation/UsbGadgetSensor.h"
 
 #include "hid/HidDeviceController.h"
 #include "hid/HidrawBackend.h"
@@ -89,6 +90,33 @@ private:
 
     std::mutex mutex_;
     std::map<std::string, std::unique_ptr<UhidSensor>> sensors_;
+    std::jthread server_{[this](const std::stop_token& stop) { Serve(stop); }};  // stops first
+};
+
+// A USB thermometer on dummy_hcd's bus, answered from a thread of its own for the same reason.
+class ServedUsbSensor {
+public:
+    explicit ServedUsbSensor(const SensorIdentity& identity) : sensor_(identity) {
+        std::scoped_lock lock(mutex_);
+        sensor_.SetReport(Report23_50);
+    }
+    void SetFailing(bool failing) {
+        std::scoped_lock lock(mutex_);
+        sensor_.SetFailing(failing);
+    }
+
+private:
+    void Serve(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            pollfd watched{sensor_.Fd(), POLLIN, 0};
+            poll(&watched, 1, 20);
+            std::scoped_lock lock(mutex_);
+            sensor_.Serve();
+        }
+    }
+
+    std::mutex mutex_;
+    UsbGadgetSensor sensor_;
     std::jthread server_{[this](const std::stop_token& stop) { Serve(stop); }};  // stops first
 };
 
@@ -284,6 +312,30 @@ TEST(HidrawController, ReportsOnlyWhatTheUserMayOpenAndASensorOnceItsRulesHaveRu
     arrival.Device->OpenFile();
     EXPECT_TRUE(arrival.Device->GetFeature(buffer.data(), 9));
     arrival.Device->CloseFile();
+}
+
+TEST(HidrawController, ReadsAUsbSensorWithItsManufacturerStringThroughTheUsbHidDriver) {
+    ServedUsbSensor sensor({"Корвелин Maker", "Korvelin Test USB", 5824, 1505, 9});
+    Watcher watcher;
+    ASSERT_TRUE(watcher.WaitForNotices(1));
+    HidDevice& device = *watcher.Notices()[0].Device;
+    EXPECT_EQ(device.GetVendorName(), QString::fromUtf8("Корвелин Maker"));
+    EXPECT_EQ(device.GetProductName(), "Korvelin Test USB");
+    EXPECT_EQ(device.VendorID(), 5824);
+    EXPECT_EQ(device.ProductID(), 1505);
+    EXPECT_EQ(device.FeatureReportByteLength(), 9);
+
+    std::vector<uint8_t> buffer(20, 0);
+    device.OpenFile();
+    ASSERT_TRUE(device.GetFeature(buffer.data(), 9));
+    std::vector<uint8_t> expected = Report23_50;
+    expected.resize(20, 0);
+    EXPECT_EQ(buffer, expected);
+    sensor.SetFailing(true);
+    EXPECT_FALSE(device.GetFeature(buffer.data(), 9)) << "a stalled request was read";
+    sensor.SetFailing(false);
+    EXPECT_TRUE(device.GetFeature(buffer.data(), 9));
+    device.CloseFile();
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/bin/bash
 # guest-checks.sh INTEGRATION VIRTUAL-SENSOR HIDLIST KORVELIN
-# Runs as root inside the test guest (guest-boot.sh), where uhid makes real HID devices and
-# systemd-udevd announces them: the hidraw controller's tests, the virtual sensor tool's refusals,
-# the real program reading a virtual sensor under Xvfb, korvelin-hidlist and its udev rule.
+# Runs as root inside the test guest (guest-boot.sh), where uhid makes real HID devices, dummy_hcd
+# carries real USB devices (two at once) and systemd-udevd announces them: the hidraw controller's
+# tests, the virtual sensor tool's refusals, the real program reading virtual sensors under Xvfb
+# (uhid, and USB ones told apart by their manufacturer strings), korvelin-hidlist and its udev rule.
 set -uo pipefail
 integration=$1 sensor=$2 hidlist=$3 korvelin=$4
 work=$(mktemp -d)
@@ -28,7 +29,8 @@ wait_for() {
 	done
 }
 
-# node_of PRODUCT: the hidraw node of the HID device the kernel named PRODUCT
+# node_of NAME: the hidraw node of the HID device the kernel named NAME (a USB device's name is its
+# manufacturer string, a blank and its product string)
 node_of() {
 	local uevent
 	for uevent in /sys/class/hidraw/*/device/uevent; do
@@ -42,23 +44,48 @@ node_of() {
 }
 gone() { ! node_of "$1" > /dev/null; }
 
-# plug NAME SCENARIO-LINE...: starts a virtual sensor tool on those lines; its pid in $plugged
+# node_of_usb PRODUCT-ID: the hidraw node of the USB device with vendor id 5824 and that product id
+node_of_usb() {
+	local uevent
+	uevent=$(grep -lx "HID_ID=0003:000016C0:$(printf %08X "$1")" /sys/class/hidraw/*/device/uevent 2> /dev/null) ||
+		return 1
+	uevent=${uevent%/device/uevent}
+	echo "/dev/${uevent##*/}"
+}
+
+# no_gadgets_left: every USB gadget and FunctionFS mount of the tool is gone
+no_gadgets_left() {
+	[[ -z $(ls /sys/kernel/config/usb_gadget) ]] && ! grep -q functionfs /proc/mounts
+}
+
+# plug [--usb] NAME SCENARIO-LINE...: starts a virtual sensor tool on those lines; its pid in $plugged
 plug() {
+	local mode=()
+	if [[ $1 == --usb ]]; then
+		mode=(--usb)
+		shift
+	fi
 	local name=$1
 	shift
 	printf '%s\n' "$@" > "$work/$name.scenario"
-	"$sensor" "$work/$name.scenario" > "$work/$name.log" 2>&1 &
+	"$sensor" "${mode[@]}" "$work/$name.scenario" > "$work/$name.log" 2>&1 &
 	plugged=$!
 	started+=("$plugged")
 }
 
-# unplug PID PRODUCT: stops a sensor tool as a user would and checks that its sensor left
+# unplug PID NAME [SIGNAL]: stops a sensor tool as a user would and checks that its sensor left
 unplug() {
-	kill -TERM "$1"
+	kill "-${3:-TERM}" "$1"
 	local status=0
 	wait "$1" || status=$?
-	((status == 0)) || fail "korvelin-virtual-sensor ended with status $status on SIGTERM"
+	((status == 0)) || fail "korvelin-virtual-sensor ended with status $status on SIG${3:-TERM}"
 	wait_for 10 gone "$2" || fail "\"$2\" still present after its tool ended"
+}
+
+# dat_holds FILE CELSIUS: FILE is one current-reading line with that temperature, byte for byte
+dat_holds() {
+	local celsius=${2//./\\.}
+	LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, '"$celsius"'\xB0C\r' "$1" && (($(wc -c < "$1") == 31))
 }
 
 # hidlist_block PRODUCT [USER-COMMAND]: the lister's block for PRODUCT
@@ -94,6 +121,27 @@ else
 	fail "vendor text: status $status, $(cat "$work/vendor.log")"
 fi
 
+section "the virtual sensor tool refuses USB sensors to a user who may not make gadgets"
+as_nobody "$sensor" --usb > "$work/nobody-usb.log" 2>&1
+status=$?
+if ((status == 2)) && grep -q 'only root may' "$work/nobody-usb.log" &&
+	grep -q 'sudo modprobe -a dummy_hcd libcomposite usb_f_fs' "$work/nobody-usb.log"; then
+	ok "refused"
+else
+	fail "korvelin-virtual-sensor --usb as nobody: status $status, $(cat "$work/nobody-usb.log")"
+fi
+
+section "the virtual sensor tool refuses more USB sensors at once than dummy_hcd has controllers"
+plug --usb three '0 plug a' '0 plug b' '1 plug c' '2 unplug a'
+status=0
+wait "$plugged" || status=$?
+if ((status == 2)) && grep -q 'the scenario has 3 sensors plugged at once, and dummy_hcd has 2 controllers' "$work/three.log" &&
+	grep -q 'modprobe dummy_hcd num=3' "$work/three.log" && no_gadgets_left; then
+	ok "refused"
+else
+	fail "three USB sensors: status $status, $(cat "$work/three.log")"
+fi
+
 section "korvelin reads a virtual sensor"
 mkdir "$work/korvelin"
 printf '[HID]\r\nProductName=Korvelin Guest Thermo\r\n' > "$work/korvelin/KORVELIN.ini"
@@ -108,7 +156,7 @@ thermo=$plugged
 dat=$work/korvelin/KORVELIN.dat
 if wait_for 90 test -s "$dat"; then
 	line=$(od -An -c "$dat" | tr -s ' ')
-	if LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, 23\.50\xB0C\r' "$dat" && (($(wc -c < "$dat") == 31)); then
+	if dat_holds "$dat" 23.50; then
 		ok "KORVELIN.dat:$line"
 	else
 		fail "KORVELIN.dat holds:$line"
@@ -154,6 +202,65 @@ before=$(stat -c '%Y.%y %s' "$dat" 2> /dev/null)
 sleep 6 # three reading intervals
 if kill -0 "$program" 2> /dev/null; then ok "still running"; else fail "korvelin ended: $(cat "$work/korvelin.log")"; fi
 if [[ $(stat -c '%Y.%y %s' "$dat" 2> /dev/null) == "$before" ]]; then ok "KORVELIN.dat untouched"; else fail "KORVELIN.dat changed after the sensor left"; fi
+
+section "korvelin attaches the USB sensor of the manufacturer its INI names, and not its twin"
+kill -TERM "$program"
+wait "$program"
+mkdir "$work/vendor"
+printf '[HID]\r\nVendorName=Korvelin Maker B\r\n' > "$work/vendor/KORVELIN.ini"
+(cd "$work/vendor" && DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb exec "$korvelin") > "$work/korvelin-vendor.log" 2>&1 &
+program=$!
+started+=("$program")
+# The twin comes first and stays for more than a reading interval: had the filter let it through,
+# korvelin would be watching it, and would go on doing so, when the right one comes.
+plug --usb twin-a '0 plug a vendor="Korvelin Maker A" product="Korvelin Guest USB" vid=5824 pid=1506' \
+	'0 report a 00 00 1F 04 55 AA 00 00 00'
+twin_a=$plugged
+wait_for 30 node_of "Korvelin Maker A Korvelin Guest USB" > /dev/null || fail "USB sensor A did not come: $(cat "$work/twin-a.log")"
+sleep 4
+dat=$work/vendor/KORVELIN.dat
+[[ -e $dat ]] && fail "korvelin attached the USB sensor of another manufacturer: $(od -An -c "$dat")"
+plug --usb twin-b '0 plug b vendor="Korvelin Maker B" product="Korvelin Guest USB" vid=5824 pid=1506' \
+	'0 report b 00 00 17 08 55 AA 00 00 00'
+twin_b=$plugged
+if wait_for 60 test -s "$dat"; then
+	line=$(od -An -c "$dat" | tr -s ' ')
+	if dat_holds "$dat" 23.50; then ok "KORVELIN.dat:$line"; else fail "KORVELIN.dat holds:$line"; fi
+else
+	fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin-vendor.log"); the sensors: $(cat "$work/twin-a.log" "$work/twin-b.log")"
+fi
+unplug "$twin_a" "Korvelin Maker A Korvelin Guest USB" INT
+unplug "$twin_b" "Korvelin Maker B Korvelin Guest USB"
+if no_gadgets_left; then ok "every gadget removed"; else fail "gadgets left: $(ls /sys/kernel/config/usb_gadget; grep functionfs /proc/mounts)"; fi
+
+section "korvelin-hidlist prints a safe rule for a USB device whose product string holds a line feed"
+plug --usb newline '0 plug n vendor="Корвелин Maker" product="Korvelin Guest LF\nSUBSYSTEM=="block", MODE="0666"" vid=5824 pid=1507'
+newline=$plugged
+if wait_for 30 node_of_usb 1507 > /dev/null; then
+	node=$(node_of_usb 1507)
+	"$hidlist" > "$work/hidlist.log"
+	number=$(sed -n "s|^\([0-9]*\): $node\$|\1|p" "$work/hidlist.log")
+	if grep -qx '  VendorName=Корвелин Maker' "$work/hidlist.log"; then
+		ok "listed with its manufacturer string"
+	else
+		fail "the lister's list:"$'\n'"$(cat "$work/hidlist.log")"
+	fi
+	status=0
+	rule=$("$hidlist" --udev-rule "$number" 2>&1) || status=$?
+	# Refusing is safe too. Otherwise one line is live, and it holds no text of the device's.
+	live=$(grep -v -e '^#' -e '^$' <<< "$rule")
+	if ((status == 2)) || [[ $status == 0 && $live == 'SUBSYSTEM=="hidraw", KERNELS=="*:16C0:05E3.*"'* && $live != *block* &&
+		$(wc -l <<< "$live") == 1 ]]; then
+		ok "no line of the product string is live (status $status)"
+	else
+		fail "korvelin-hidlist --udev-rule $number (status $status) for $node:"$'\n'"$rule"
+	fi
+else
+	fail "the USB sensor with a line feed did not come: $(cat "$work/newline.log")"
+fi
+kill -TERM "$newline"
+wait "$newline"
+wait_for 10 no_gadgets_left || fail "the gadget with a line feed was left behind"
 
 echo "== $failures failure(s) in ${SECONDS} s"
 ((failures == 0)) && exit 0

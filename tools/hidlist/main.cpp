@@ -3,6 +3,7 @@
 // prints the udev rule that lets the user at the machine open device N.
 #include "hid/HidrawBackend.h"
 
+#include <clocale>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -51,6 +52,9 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // hidapi makes wide strings of the device's strings, which the kernel gives in UTF-8, through the
+    // C library's locale: in the default "C" locale every non-ASCII string would come out empty.
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     const std::vector<HidrawListing> listing = ListHidrawDevices();
     if (argc == 1) {
         if (listing.empty())

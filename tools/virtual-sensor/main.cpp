@@ -1,8 +1,10 @@
 // Virtual USB thermometers for trying the program without the hardware. Each plugged sensor is a
-// HID device of this machine's own kernel, made through uhid, so the program finds, reads and
-// loses it exactly as it would a real one. With a scenario file the sensors follow the file;
+// HID device of this machine's own kernel, so the program finds, reads and loses it exactly as it
+// would a real one: made through uhid, or with --usb a USB device on dummy_hcd's virtual bus, which
+// carries every string and USB's own timing. With a scenario file the sensors follow the file;
 // without one a single thermometer drifts around 22-24 degrees until the tool is stopped.
 #include "UhidSensors.h"
+#include "UsbGadgetSensors.h"
 #include "simulation/Scenario.h"
 #include "simulation/ScenarioPlayer.h"
 #include "simulation/Thermometer.h"
@@ -18,6 +20,8 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -27,12 +31,15 @@ constexpr const char* Name = "korvelin-virtual-sensor";
 
 // Everything a scenario asks must be possible before the first sensor is plugged, so a mistake in
 // the file never leaves half a scenario played.
-bool Feasible(const std::vector<ScenarioStep>& steps) {
+bool Feasible(const std::vector<ScenarioStep>& steps, bool usb) {
     for (const ScenarioStep& step : steps) {
         if (step.What != ScenarioStep::Action::Plug)
             continue;
         try {
-            UhidSensors::Check(step.Sensor());
+            if (usb)
+                UsbGadgetSensor::Check(step.Sensor());
+            else
+                UhidSensors::Check(step.Sensor());
         } catch (const std::invalid_argument& refusal) {
             std::cerr << Name << ": line " << step.Line << ": " << refusal.what() << "\n";
             return false;
@@ -52,6 +59,33 @@ bool UhidUsable() {
     return false;
 }
 
+// The most sensors the time-ordered steps have plugged at one moment.
+size_t MostAtOnce(const std::vector<ScenarioStep>& steps) {
+    std::set<std::string> present;
+    size_t most = 0;
+    for (const ScenarioStep& step : steps) {
+        if (step.What == ScenarioStep::Action::Quit)
+            break;
+        if (step.What == ScenarioStep::Action::Plug)
+            present.insert(step.Id);
+        else if (step.What == ScenarioStep::Action::Unplug)
+            present.erase(step.Id);
+        most = std::max(most, present.size());
+    }
+    return most;
+}
+
+bool UsbUsable(size_t sensorsAtOnce) {
+    const std::string obstacle = UsbGadgetSensors::Obstacle(sensorsAtOnce);
+    if (obstacle.empty())
+        return true;
+    std::cerr << Name << ": " << obstacle << "\n"
+              << "  Virtual USB sensors need root rights and the modules dummy_hcd, libcomposite and usb_f_fs:\n"
+              << "    sudo modprobe -a dummy_hcd libcomposite usb_f_fs\n"
+              << "  (first 'sudo modprobe dummy_hcd num=2' for two sensors at once).\n";
+    return false;
+}
+
 int StopSignals() {
     sigset_t stops;
     sigemptyset(&stops);
@@ -61,14 +95,11 @@ int StopSignals() {
     return signalfd(-1, &stops, SFD_CLOEXEC);
 }
 
-// Plays the steps at their times and answers the kernel's requests until a quit step or a stop
-// signal. The sensors are destroyed on the way out, whatever ends the loop.
-void Play(std::vector<ScenarioStep> steps, bool drifting) {
-    std::stable_sort(steps.begin(), steps.end(),
-                     [](const ScenarioStep& a, const ScenarioStep& b) { return a.Seconds < b.Seconds; });
+// Plays the time-ordered steps at their times and answers the kernel's requests until a quit step
+// or a stop signal.
+void Play(const std::vector<ScenarioStep>& steps, bool drifting, KernelSensors& sensors) {
     const int stop = StopSignals();
     const Clock::time_point start = Clock::now();
-    UhidSensors sensors;
     size_t next = 0;
     for (;;) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -96,16 +127,19 @@ void Play(std::vector<ScenarioStep> steps, bool drifting) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-        std::cerr << "usage: " << Name << " [SCENARIO]\n";
+    const bool usb = argc > 1 && std::string(argv[1]) == "--usb";
+    const int given = argc - (usb ? 2 : 1);
+    const char* scenario = given == 1 ? argv[argc - 1] : nullptr;
+    if (given > 1 || (scenario != nullptr && scenario[0] == '-')) {
+        std::cerr << "usage: " << Name << " [--usb] [SCENARIO]\n";
         return 2;
     }
     std::vector<ScenarioStep> steps;
-    if (argc == 2) {
+    if (scenario != nullptr) {
         try {
-            steps = LoadScenario(argv[1]);
+            steps = LoadScenario(scenario);
         } catch (const ScenarioError& error) {
-            std::cerr << Name << ": " << argv[1] << ": " << error.what() << "\n";
+            std::cerr << Name << ": " << scenario << ": " << error.what() << "\n";
             return 2;
         }
     } else {
@@ -113,17 +147,27 @@ int main(int argc, char** argv) {
         ScenarioStep plug;
         plug.What = ScenarioStep::Action::Plug;
         plug.Id = DriftingThermometerId;
-        plug.Product = thermometer.Product;  // uhid carries no manufacturer string
+        if (usb)
+            plug.Vendor = thermometer.Vendor;  // uhid carries no manufacturer string
+        plug.Product = thermometer.Product;
         plug.VendorId = thermometer.VendorId;
         plug.ProductId = thermometer.ProductId;
         plug.Feature = thermometer.Feature;
         steps.push_back(plug);
     }
-    if (!Feasible(steps) || !UhidUsable())
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const ScenarioStep& a, const ScenarioStep& b) { return a.Seconds < b.Seconds; });
+    if (!Feasible(steps, usb) || !(usb ? UsbUsable(MostAtOnce(steps)) : UhidUsable()))
         return 2;
 
     try {
-        Play(std::move(steps), argc == 1);
+        // Declared in the try, so the sensors leave before the error is told.
+        std::unique_ptr<KernelSensors> sensors;
+        if (usb)
+            sensors = std::make_unique<UsbGadgetSensors>();
+        else
+            sensors = std::make_unique<UhidSensors>();
+        Play(steps, scenario == nullptr, *sensors);
     } catch (const std::exception& error) {
         std::cerr << Name << ": " << error.what() << "\n";
         return 1;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "simulation/SimulatedSensors.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A USB thermometer on a virtual USB bus: a gadget made through configfs (libcomposite) whose one
+// function is FunctionFS (usb_f_fs), bound to a free controller of dummy_hcd. The host side of the
+// same kernel sees a genuine USB device with every string, which the USB HID driver reads with USB's
+// own timing. The device exists from construction to destruction; Serve() answers the host.
+class UsbGadgetSensor {
+public:
+    static constexpr const char* GadgetRoot = "/sys/kernel/config/usb_gadget";
+    static constexpr const char* ControllerRoot = "/sys/class/udc";
+    static constexpr const char* ControllerPrefix = "dummy_udc.";
+    // A USB string descriptor holds 126 UTF-16 units; configfs takes as many bytes.
+    static constexpr size_t MaxStringBytes = 126;
+    static constexpr uint16_t MinFeature = 2, MaxFeature = 4096;
+
+    // Throws std::invalid_argument, saying why, for an identity a USB gadget cannot carry.
+    static void Check(const SensorIdentity& identity);
+    // The names of dummy_hcd's device controllers, in order ("dummy_udc.0", ...).
+    static std::vector<std::string> Controllers();
+
+    explicit UsbGadgetSensor(const SensorIdentity& identity);  // throws std::invalid_argument or UsbGadgetError
+    ~UsbGadgetSensor();
+    UsbGadgetSensor(const UsbGadgetSensor&) = delete;
+    UsbGadgetSensor& operator=(const UsbGadgetSensor&) = delete;
+
+    // Readable when the host has asked something.
+    int Fd() const { return events_; }
+    const std::string& Controller() const { return controller_; }
+    // What a feature read finds in its buffer, from byte 0 (the report ID) on.
+    void SetReport(std::vector<uint8_t> bytes) { report_ = std::move(bytes); }
+    // A failing sensor stalls every report request.
+    void SetFailing(bool failing) { failing_ = failing; }
+    // Answers every request the host has made; returns without waiting.
+    void Serve();
+
+private:
+    void Build(const SensorIdentity& identity);
+    void MountFunction();
+    void Bind();
+    void Answer(const struct usb_ctrlrequest& request);
+    void Reply(const void* data, size_t size);
+    void Stall(bool towardsHost);
+    void TakeBack();
+
+    std::string name_, gadget_, mount_, controller_;
+    std::vector<uint8_t> descriptor_, report_;
+    bool failing_ = false;
+    int ep0_ = -1, events_ = -1;
+    std::vector<std::function<void()>> undo_;  // taken back in reverse order
+};
+
+class UsbGadgetError : public std::runtime_error {
+public:
+    UsbGadgetError(const std::string& what, int error);
+    int Errno;
+};
