@@ -315,14 +315,15 @@ TEST(HidrawController, ReportsOnlyWhatTheUserMayOpenAndASensorOnceItsRulesHaveRu
 }
 
 TEST(HidrawController, ReadsAUsbSensorWithItsManufacturerStringThroughTheUsbHidDriver) {
-    ServedUsbSensor sensor({"Корвелин Maker", "Korvelin Test USB", 5824, 1505, 9});
+    // Not 1505: the kernel keeps 16C0:05E1 for a driver of its own, and hid-generic leaves it alone.
+    ServedUsbSensor sensor({"Корвелин Maker", "Korvelin Test USB", 5824, 1508, 9});
     Watcher watcher;
     ASSERT_TRUE(watcher.WaitForNotices(1));
     HidDevice& device = *watcher.Notices()[0].Device;
     EXPECT_EQ(device.GetVendorName(), QString::fromUtf8("Корвелин Maker"));
     EXPECT_EQ(device.GetProductName(), "Korvelin Test USB");
     EXPECT_EQ(device.VendorID(), 5824);
-    EXPECT_EQ(device.ProductID(), 1505);
+    EXPECT_EQ(device.ProductID(), 1508);
     EXPECT_EQ(device.FeatureReportByteLength(), 9);
 
     std::vector<uint8_t> buffer(20, 0);

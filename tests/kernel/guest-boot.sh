@@ -1,7 +1,8 @@
 #!/bin/bash
 # guest-boot.sh [-t SECONDS] CACHE SCRIPT [ARGS...]
 # Boots Debian's kernel under qemu, with this machine's root shared read-only and the HID stack
-# (uhid, hid-generic, hidraw) and systemd-udevd running, runs 'bash SCRIPT ARGS' as root inside
+# (uhid, hid-generic, hidraw, usbhid), a virtual USB bus with two controllers (dummy_hcd, USB gadgets
+# through configfs and FunctionFS) and systemd-udevd running, runs 'bash SCRIPT ARGS' as root inside
 # from the current directory, shows its output and exits with its status. CACHE (a build folder)
 # keeps the kernel and the initramfs between runs. The whole guest lives at most SECONDS (default
 # 300): then qemu is killed and the status is 124. 125: the guest itself failed.
