@@ -30,13 +30,23 @@ void PrintDevice(size_t number, const HidrawListing& entry) {
         std::cout << "no (" << Name << " --udev-rule " << number << " prints a udev rule that allows it)\n";
 }
 
+// A device's string as a comment may hold it: a USB string may hold line feeds and other control
+// characters, and one would start a live line in the rule file.
+std::string CommentText(const QString& text) {
+    QString printable;
+    for (const QChar character : text)
+        if (character.isPrint())
+            printable += character;
+    return Utf8(printable);
+}
+
 // The rule matches the kernel's name of the HID device behind the node ("0003:16C0:05DF.0007"), which
 // carries the ids whatever the bus, and runs before the rule that grants access to the seat's user.
 void PrintRule(const HidDevice& device) {
     char ids[16];
     std::snprintf(ids, sizeof ids, "%04X:%04X", device.VendorID(), device.ProductID());
     std::cout << "# " << RuleFile << "\n"
-              << "# Lets the user at this machine open \"" << Utf8(device.GetProductName()) << "\" (vendor id "
+              << "# Lets the user at this machine open \"" << CommentText(device.GetProductName()) << "\" (vendor id "
               << device.VendorID() << ", product id " << device.ProductID() << ").\n"
               << "# Put these lines in that file as root, then run\n"
               << "#   udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw\n"
