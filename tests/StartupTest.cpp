@@ -67,9 +67,12 @@ public:
     std::vector<QEvent::Type> Types;
 };
 
+// While its box is open, the refused start's icon is clicked and every item of its menu chosen: none
+// may show its window, open a box or close the window (which would run FormClose).
 TEST_F(Startup, ARefusedInstanceAnswersNeitherItsIconNorItsMenu) {
     Start();
     for (const bool dbus : {false, true}) {
+        SCOPED_TRACE(dbus ? "D-Bus tray" : "X11 tray");
         tray.DBus = dbus;
         EventLog events;
         bool asked = false;
@@ -85,7 +88,8 @@ TEST_F(Startup, ARefusedInstanceAnswersNeitherItsIconNorItsMenu) {
             refused->installEventFilter(&events);
             for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick})
                 emit refused->TrayIcon->Icon().activated(reason);
-            for (QAction* item : {refused->TrayPopupMenuRestore, refused->TrayPopupMenuAbout, refused->TrayPopupMenuExit})
+            for (QAction* item :
+                 {refused->TrayPopupMenuRestore, refused->TrayPopupMenuAbout, refused->TrayPopupMenuExit})
                 item->trigger();
             QCoreApplication::processEvents();
         };
@@ -93,9 +97,9 @@ TEST_F(Startup, ARefusedInstanceAnswersNeitherItsIconNorItsMenu) {
         TFormMain second(Environment{std::make_unique<SimulatedHid>(), markDir.path(), [] { return currentWorkDir; }});
         Deliver();
 
-        EXPECT_EQ(boxes.Shown.size(), 1u) << "dbus " << dbus;  // the refusal, and no About
-        EXPECT_FALSE(events.Saw(QEvent::Show)) << "dbus " << dbus;
-        EXPECT_FALSE(events.Saw(QEvent::Close)) << "dbus " << dbus;
+        EXPECT_EQ(boxes.Shown.size(), 1u);  // the refusal, and no About
+        EXPECT_FALSE(events.Saw(QEvent::Show));
+        EXPECT_FALSE(events.Saw(QEvent::Close));
         EXPECT_FALSE(second.isVisible());
         EXPECT_TRUE(form->InstanceAtom.Held());
     }

@@ -47,6 +47,7 @@ instance_mark_free() { local mark; mark=$(instance_mark); [[ ! -e $mark ]] || fl
 
 # e2e_begin [TRAY]: the session with its tray host: trayer's X11 tray unless TRAY says "none" (no
 # notification area at all) or "status-notifier" (a session bus and Xfce's panel, a D-Bus tray host).
+# shellcheck disable=SC2120 # the trayer session unless told otherwise
 e2e_begin() {
   local tray=${1:-x11}
   [[ -x $demo ]] || { echo "$e2e_name: $demo is not built" >&2; exit 1; }
@@ -283,8 +284,8 @@ item_menu_choose() {
   local item=$1 caption=$2 name menu layout entry
   name=$(item_bus_name "$item")
   menu=$(item_property "$item" Menu | grep -o "/[^']*") || return 1
-  layout=$(gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.GetLayout 0 -1 '[]') || return 1
+  layout=$(gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') || return 1
   entry=$(grep -oP "\(\K[0-9]+(?=, \{[^}]*'label': <'$caption'>)" <<< "$layout") || return 1
   gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.AboutToShow 0 >/dev/null &&
-    gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.Event "$entry" clicked '<0>' 0 >/dev/null
+    gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.Event -- "$entry" clicked '<0>' 0 >/dev/null
 }
