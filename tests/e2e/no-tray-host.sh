@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Without a notification area (openbox and no tray host), with the default settings:
 # - the window stays shown well after the second in which it would hide into the tray;
-# - minimising minimises it as any window, keeping its task-bar entry, and it can be brought back;
-# - once a tray host starts, the icon goes into it and minimising hides into the tray again.
+# - minimising minimises it as any window, keeping its task-bar entry, and it can be brought back.
+# (tray.sh follows a tray host that starts later.)
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_begin none
@@ -28,13 +28,6 @@ in_task_bar "$main" || fail "the minimised window lost its task-bar entry"
 xdotool windowactivate "$main"
 wait_until "the minimised window could not be brought back" shown "$main"
 wait_until "the window came back minimised" normal_state "$main"
-
-xsession_start_tray_host || fail "the tray host did not start"
-wait_until "the icon was not embedded when the tray host appeared" tray_icon "$demo_pid"
-xdotool windowminimize "$main"
-wait_until "with a tray host, minimising did not hide the window and its task-bar entry" hidden "$main"
-double_click_icon "$demo_pid"
-wait_until "a double-click on the icon did not bring the window back" shown "$main"
 running "$demo_pid" || fail "the program ended"
 
 passed
