@@ -3,8 +3,13 @@
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/Timer.h"
+#include "widgets/TrayIcon.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -49,6 +54,55 @@ TEST_F(Startup, ASecondInstanceIsRefusedAndTouchesNoDevice) {
     EXPECT_EQ(plugged.Opens, 0);
     EXPECT_EQ(plugged.Reads, 0);
     EXPECT_TRUE(form->InstanceAtom.Held());
+}
+
+// The events a window received, by type.
+class EventLog : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        Types.push_back(event->type());
+        return false;
+    }
+    bool Saw(QEvent::Type type) const { return std::ranges::find(Types, type) != Types.end(); }
+    std::vector<QEvent::Type> Types;
+};
+
+// While its box is open, the refused start's icon is clicked and every item of its menu chosen: none
+// may show its window, open a box or close the window (which would run FormClose).
+TEST_F(Startup, ARefusedInstanceAnswersNeitherItsIconNorItsMenu) {
+    Start();
+    for (const bool dbus : {false, true}) {
+        SCOPED_TRACE(dbus ? "D-Bus tray" : "X11 tray");
+        tray.DBus = dbus;
+        EventLog events;
+        bool asked = false;
+        boxes.Shown.clear();
+        boxes.DuringMessage = [this, &events, &asked] {
+            if (std::exchange(asked, true))
+                return;  // a box the refused start must not have opened
+            TFormMain* refused = nullptr;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* other = dynamic_cast<TFormMain*>(window); other && other != form.get())
+                    refused = other;
+            ASSERT_NE(refused, nullptr);
+            refused->installEventFilter(&events);
+            for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick})
+                emit refused->TrayIcon->Icon().activated(reason);
+            for (QAction* item :
+                 {refused->TrayPopupMenuRestore, refused->TrayPopupMenuAbout, refused->TrayPopupMenuExit})
+                item->trigger();
+            QCoreApplication::processEvents();
+        };
+
+        TFormMain second(Environment{std::make_unique<SimulatedHid>(), markDir.path(), [] { return currentWorkDir; }});
+        Deliver();
+
+        EXPECT_EQ(boxes.Shown.size(), 1u);  // the refusal, and no About
+        EXPECT_FALSE(events.Saw(QEvent::Show));
+        EXPECT_FALSE(events.Saw(QEvent::Close));
+        EXPECT_FALSE(second.isVisible());
+        EXPECT_TRUE(form->InstanceAtom.Held());
+    }
 }
 
 TEST_F(Startup, ClosingReleasesTheMarkSoANewStartSucceeds) {

@@ -196,6 +196,52 @@ TEST_F(Tray, OnlyADoubleClickShowsTheApplication) {
     EXPECT_TRUE(Shown());
 }
 
+TEST_F(Tray, OnADBusHostItsActivationRestoresAsTheDoubleClickDoes) {
+    tray.DBus = true;
+    StartWithAutoHide("5");
+    At(5000);
+    ASSERT_FALSE(Shown());
+    for (auto other : {QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick})
+        Activate(other);
+    EXPECT_FALSE(Shown());
+
+    At(7000);
+    Activate(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(Shown());
+    At(11999);  // the countdown started afresh
+    EXPECT_TRUE(Shown());
+    At(12000);
+    EXPECT_FALSE(Shown());
+}
+
+struct FirstHide {
+    const char* AutoHide;
+    int64_t At;
+};
+
+class TrayWithoutNotificationArea : public Tray, public ::testing::WithParamInterface<FirstHide> {};
+
+TEST_P(TrayWithoutNotificationArea, NothingHidesUntilOneAppears) {
+    tray.Shows = false;
+    StartWithAutoHide(GetParam().AutoHide);
+    At(GetParam().At);
+    EXPECT_TRUE(Shown());
+    form->showMinimized();
+    Deliver();
+    EXPECT_TRUE(Shown());
+    EXPECT_TRUE(form->isMinimized());  // as any window minimises: its task-bar entry stays
+
+    tray.Shows = true;
+    form->TrayIcon->ShowApplication();
+    form->showMinimized();
+    Deliver();
+    EXPECT_FALSE(Shown());
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoHide, TrayWithoutNotificationArea,
+                         ::testing::Values(FirstHide{"-1", 1000}, FirstHide{"5", 5000}, FirstHide{"0", 3'600'000}),
+                         [](const auto& info) { return "AutoHide" + std::to_string(info.index); });
+
 TEST_F(Tray, MenuItemsAreToldApartBySender) {
     StartWithAutoHide("5");
     At(5000);

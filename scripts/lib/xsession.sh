@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # A private X session for running the program away from the user's display: Xvfb on a free display
 # number, openbox as the window manager and trayer as the tray host. Source this file, then call
-# xsession_start (or its three steps one by one). xsession_stop stops everything the session
+# xsession_start (or its three steps one by one). For the D-Bus tray, xsession_start_bus and
+# xsession_start_status_notifier_host give the session its own bus and Xfce's panel instead of trayer. xsession_stop stops everything the session
 # started and every process handed to xsession_keep; sourcing sets it as the EXIT trap, so a script
 # with more to clean up calls it from its own EXIT trap.
 
@@ -71,4 +72,76 @@ xsession_start_tray_host() {
 
 xsession_start() {
   xsession_start_server && xsession_start_window_manager && xsession_start_tray_host
+}
+
+# A session bus of the session's own. It starts no service by itself: what a test needs, it starts and
+# stops, and nothing reaches for the user's home or for services outside the session.
+xsession_start_bus() {
+  local dir=$1 address_file
+  mkdir -p "$dir"
+  cat > "$dir/bus.conf" <<BUS
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$dir</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+BUS
+  address_file=$dir/bus.address
+  dbus-daemon --nofork --config-file="$dir/bus.conf" --print-address=3 3>"$address_file" 2>/dev/null &
+  xsession_keep $!
+  xsession_wait_for 10 grep -q '^unix:' "$address_file" || { echo "xsession: dbus-daemon did not start" >&2; return 1; }
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$address_file")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+xsession_status_notifier_host_running() {
+  [[ $(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered) == '(<true>,)' ]]
+}
+
+# Xfce's panel with only its Status Tray, which hosts D-Bus (StatusNotifierItem) icons and embeds X11
+# ones, on a bar along the top; it and its settings daemon keep their files in a home under $1.
+xsession_start_status_notifier_host() {
+  local home=$1 channels pid
+  channels=$home/.config/xfce4/xfconf/xfce-perchannel-xml
+  mkdir -p "$channels"
+  cat > "$channels/xfce4-panel.xml" <<'PANEL'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+PANEL
+  local desktop_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
+    XDG_DATA_HOME="$home/.local/share" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1)
+  "${desktop_env[@]}" /usr/lib/*/xfce4/xfconf/xfconfd >/dev/null 2>&1 &
+  xsession_keep $!
+  "${desktop_env[@]}" xfce4-panel >/dev/null 2>&1 &
+  pid=$!
+  xsession_keep "$pid"
+  xsession_wait_for 20 xsession_status_notifier_host_running ||
+    { echo "xsession: xfce4-panel's Status Tray did not start" >&2; return 1; }
+  # The Status Tray runs in a process of its own under the panel.
+  for pid in $(pgrep -P "$pid"); do xsession_keep "$pid"; done
 }

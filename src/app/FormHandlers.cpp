@@ -7,6 +7,9 @@
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/Timer.h"
+#include "widgets/TrayIcon.h"
+
+#include <QAction>
 
 namespace {
 const QString InstanceMarkName = QStringLiteral("KORVELIN_some_big_big_unique_atom_name");
@@ -14,10 +17,14 @@ const QString InstanceMarkName = QStringLiteral("KORVELIN_some_big_big_unique_at
 
 void TFormMain::FormCreate(QObject*) {
     if (InstanceAtom.Add(instanceMarkDirectory_, InstanceMarkName) == InstanceMark::Outcome::AlreadyRunning) {
-        // The box runs a nested event loop that may deliver the first device notice: a refused
-        // instance must not attach to anything, so it stops listening before it asks.
+        // The box runs a nested event loop that may deliver the first device notice, a click on the
+        // icon or a choice from its menu: a refused instance must not attach to anything, show its
+        // window or close it, so it stops listening before it asks.
         HidDeviceController->OnArrival = nullptr;
         HidDeviceController->OnRemoval = nullptr;
+        TrayIcon->OnDblClick = nullptr;
+        for (QAction* item : {TrayPopupMenuRestore, TrayPopupMenuAbout, TrayPopupMenuExit})
+            item->disconnect(this);
         Application::ShowMessage(QStringLiteral("Программа уже запущена!"));
         Application::Terminate();
         return;

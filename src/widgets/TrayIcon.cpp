@@ -1,5 +1,7 @@
 #include "widgets/TrayIcon.h"
 
+#include "widgets/TrayHost.h"
+
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
@@ -17,7 +19,8 @@ QIcon ProgramIcon() {
 
 }  // namespace
 
-TrayIcon::TrayIcon(QWidget* window) : QObject(window), window_(window) {
+TrayIcon::TrayIcon(QWidget* window)
+    : QObject(window), window_(window), statusNotifier_(TrayHost::Current().StatusNotifier()) {
     // The pictures are compiled into a static library, where nothing else would keep them linked in.
     Q_INIT_RESOURCE(icons);
     const QIcon icon = ProgramIcon();
@@ -35,11 +38,17 @@ void TrayIcon::ShowApplication() {
     window_->show();
 }
 
-void TrayIcon::HideApplication() { window_->hide(); }
+// With no notification area to come back from, a hidden window would be out of the user's reach.
+void TrayIcon::HideApplication() {
+    if (TrayHost::Current().Available())
+        window_->hide();
+}
 
-// Qt reports the first click of a double-click on its own, and double-clicks of the left button only.
+// An X11 tray reports the first click of a double-click on its own, and double-clicks of the left
+// button only; a D-Bus host reports its activation as Trigger and never a double-click.
 void TrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick && OnDblClick)
+    const auto restoring = statusNotifier_ ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick;
+    if (reason == restoring && OnDblClick)
         OnDblClick();
 }
 

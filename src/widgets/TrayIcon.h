@@ -10,7 +10,9 @@ class QWidget;
 // The notification-area icon of the application: its picture, its hint, its menu, its double-click,
 // and hiding and showing the whole application. Hiding takes away the window together with its
 // task-bar entry; minimising the window by any means hides the application. A single click does
-// nothing.
+// nothing in an X11 tray; a D-Bus host has no double-click, and its activation of the icon (a single
+// click there) stands for it. Without a notification area nothing hides: a minimised window stays
+// minimised with its task-bar entry, as any other.
 class TrayIcon : public QObject {
 public:
     explicit TrayIcon(QWidget* window);
@@ -36,4 +38,5 @@ private:
 
     QWidget* window_;
     QSystemTrayIcon icon_;
+    bool statusNotifier_;
 };

@@ -45,13 +45,25 @@ wait_until() {
 instance_mark() { echo "$KORVELIN_DEMO_INSTANCE_DIR/KORVELIN_some_big_big_unique_atom_name"; }
 instance_mark_free() { local mark; mark=$(instance_mark); [[ ! -e $mark ]] || flock -n "$mark" true; }
 
+# e2e_begin [TRAY]: the session with its tray host: trayer's X11 tray unless TRAY says "none" (no
+# notification area at all) or "status-notifier" (a session bus and Xfce's panel, a D-Bus tray host).
+# shellcheck disable=SC2120 # the trayer session unless told otherwise
 e2e_begin() {
+  local tray=${1:-x11}
   [[ -x $demo ]] || { echo "$e2e_name: $demo is not built" >&2; exit 1; }
   work=$(mktemp -d)
   trap 'xsession_stop; rm -rf "$work"' EXIT
   mkdir -m 700 "$work/instance"
   export KORVELIN_DEMO_INSTANCE_DIR=$work/instance
-  xsession_start || fail "the X session did not start"
+  case $tray in
+    x11) xsession_start || fail "the X session did not start" ;;
+    none) { xsession_start_server && xsession_start_window_manager; } || fail "the X session did not start" ;;
+    status-notifier)
+      { xsession_start_server && xsession_start_window_manager && xsession_start_bus "$work/bus" &&
+        xsession_start_status_notifier_host "$work/desktop"; } || fail "the X session with a D-Bus tray did not start"
+      ;;
+    *) fail "no such tray: $tray" ;;
+  esac
 }
 
 # write_ini DIRECTORY LINE...: a KORVELIN.ini there, saved as a Windows editor would: Windows-1251
@@ -231,4 +243,49 @@ stamp_seconds() {
 same_bytes() {
   cmp -s "$1" <(printf '%b' "$2") ||
     fail "$1 holds \"$(cat -v "$1" 2>/dev/null)\" instead of \"$(printf '%b' "$2" | cat -v)\" (as cat -v shows them)"
+}
+
+# The D-Bus tray (a session started with e2e_begin status-notifier), driven as its host drives it.
+# The items registered with the host's watcher, one a line, each as the watcher names it: a bus name,
+# and the object's path after it unless the item sits at the usual one.
+status_notifier_items() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+    grep -o "'[^']*'" | tr -d "'"
+}
+item_bus_name() { echo "${1%%/*}"; }
+item_path() { if [[ $1 == */* ]]; then echo "/${1#*/}"; else echo /StatusNotifierItem; fi; }
+# The item of the demo with process id $1, told by the process that owns its bus name.
+status_notifier_item() {
+  local item
+  for item in $(status_notifier_items); do
+    if [[ $(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+      -m org.freedesktop.DBus.GetConnectionUnixProcessID "$(item_bus_name "$item")" 2>/dev/null) == "(uint32 $1,)" ]]; then
+      echo "$item"
+      return 0
+    fi
+  done
+  return 1
+}
+# item_call ITEM METHOD ARGUMENT...: a method of the item, as the host calls it (Activate X Y is its
+# primary click).
+item_call() {
+  local item=$1 method=$2
+  shift 2
+  gdbus call --session -d "$(item_bus_name "$item")" -o "$(item_path "$item")" -m "org.kde.StatusNotifierItem.$method" "$@"
+}
+item_property() {
+  gdbus call --session -d "$(item_bus_name "$1")" -o "$(item_path "$1")" \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$2"
+}
+# item_menu_choose ITEM CAPTION: the item's menu, read and clicked through com.canonical.dbusmenu as
+# the panel does: the layout, the menu about to be shown, then a click on the entry with the caption.
+item_menu_choose() {
+  local item=$1 caption=$2 name menu layout entry
+  name=$(item_bus_name "$item")
+  menu=$(item_property "$item" Menu | grep -o "/[^']*") || return 1
+  layout=$(gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 '[]') || return 1
+  entry=$(grep -oP "\(\K[0-9]+(?=, \{[^}]*'label': <'$caption'>)" <<< "$layout") || return 1
+  gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.AboutToShow 0 >/dev/null &&
+    gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.Event -- "$entry" clicked '<0>' 0 >/dev/null
 }

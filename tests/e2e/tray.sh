@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program in the notification area, under a private X server with openbox and trayer:
-# - started while no tray host runs, it goes on, and hides itself one second after start;
-# - once a tray host starts, its icon is embedded;
+# - started while no tray host runs, it goes on, and keeps its window shown past the second after
+#   which it would hide into the tray;
+# - once a tray host starts, its icon is embedded, and minimising hides into it;
 # - a single click on the icon does nothing, a double-click brings the window back; a minimise hides
 #   the window and its task-bar entry, and a double-click brings it back at its place and size;
 # - while the simulated thermometer reports 23.50 degrees, pointing at the icon shows a hint (its
@@ -23,25 +24,18 @@ cat > "$work/thermometer.scenario" <<'SCENARIO'
 0 plug t1 vendor="Acme" product="Thermo"
 0 report t1 00 00 17 08 55 aa 00 00 00
 SCENARIO
-# The window manager's client list (the task bar's entries) is followed from before the demo starts,
-# so that a window that is listed only briefly is seen too.
-xprop -root -spy _NET_CLIENT_LIST > "$work/client-list.log" 2>/dev/null &
-xsession_keep $!
-was_listed_then_left() {
-  local id
-  id=$(printf '0x%x' "$1")
-  grep -qiw "$id" "$work/client-list.log" && ! tail -n 1 "$work/client-list.log" | grep -qiw "$id"
-}
 start_demo "$run" "$work/thermometer.scenario"
 
 wait_until "the main window did not appear" main_window "$demo_pid"
 main=$(main_window "$demo_pid")
-wait_until "the window was not shown and then hidden by itself after start" was_listed_then_left "$main"
-wait_until "the window hidden after start is still mapped" hidden "$main"
+wait_until "the main window was not shown" shown "$main"
+! xsession_wait_for 3 hidden "$main" || fail "the window hid with no tray host to come back from"
 running "$demo_pid" || fail "the demo ended without a tray host"
 
 xsession_start_tray_host || fail "the tray host did not start again"
 wait_until "the icon was not embedded when the tray host appeared" tray_icon "$demo_pid"
+xdotool windowminimize "$main"
+wait_until "minimising did not hide the window into the tray host that appeared" hidden "$main"
 
 point_at "$(tray_icon "$demo_pid")"
 xdotool click 1

@@ -3,6 +3,7 @@
 #include "app/Unit.h"
 #include "mock/FixedClock.h"
 #include "mock/RecordedBoxes.h"
+#include "mock/TestTrayHost.h"
 #include "simulation/SimulatedHid.h"
 #include "widgets/Application.h"
 
@@ -15,8 +16,8 @@
 #include <sys/stat.h>
 #include <memory>
 
-// A real main window on simulated devices, in a fresh working directory, with a fixed clock and
-// answered message boxes.
+// A real main window on simulated devices, in a fresh working directory, with a fixed clock,
+// answered message boxes and a notification area of the test's own.
 class FormTest : public ::testing::Test {
 protected:
     FormTest() {
@@ -25,11 +26,13 @@ protected:
         Clock::Install(&clock);
         Application::InstallMessageBoxes(&boxes);
         Application::ClearTermination();
+        TrayHost::Install(&tray);
     }
     ~FormTest() override {
         form.reset();
         Clock::Install(nullptr);
         Application::InstallMessageBoxes(nullptr);
+        TrayHost::Install(nullptr);
     }
 
     // Writes KORVELIN.ini into the working directory; call before Start().
@@ -82,6 +85,7 @@ protected:
     QString workDir;
     FixedClock clock;
     RecordedBoxes boxes;
+    TestTrayHost tray;
     SimulatedHid* hid = nullptr;
     std::unique_ptr<TFormMain> form;
 
