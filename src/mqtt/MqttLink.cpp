@@ -60,7 +60,10 @@ struct MqttLink::Shared {
         return Stopping;
     }
 
-    void Fail(const std::string& reason) {
+    // The library's texts end in a full stop; the report goes on after them.
+    void Fail(std::string reason) {
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n'))
+            reason.pop_back();
         if (Reason.empty())
             Reason = reason;
     }
@@ -78,6 +81,8 @@ struct MqttLink::Shared {
             Fail(std::strerror(error));
         else if (rc == MOSQ_ERR_CONN_LOST)
             Fail("connection lost");
+        else if (rc == MOSQ_ERR_EAI)
+            Fail("name lookup failed");
         else
             Fail(mosquitto_strerror(rc));
     }

@@ -9,15 +9,16 @@ broker_log() { echo "$work/broker-$1/mosquitto.log"; }
 
 # start_broker NAME [CONFIG LINE...]: mosquitto with its own config and no persistence, its first
 # listener on a free loopback port (broker_port; kept when the same broker is started again). Further
-# listeners come with the config lines; their port is written there as PORT2, a second free port
-# (broker_port2). The process id is left in broker_pid.
+# listeners come with the config lines, their ports written there as PORT2 and PORT3: more free ports
+# (broker_port2, broker_port3). The process id is left in broker_pid.
 start_broker() {
   local name=$1
   shift
   local dir=$work/broker-$name try
   mkdir -p "$dir"
   for try in {1..20}; do
-    local port=${broker_port:-$((20000 + RANDOM % 20000))} port2=$((40000 + RANDOM % 20000))
+    local port=${broker_port:-$((20000 + RANDOM % 20000))} port2=$((40000 + RANDOM % 10000))
+    local port3=$((50000 + RANDOM % 10000))
     {
       echo "persistence false"
       # Started as root, mosquitto would become the user "mosquitto", who may not write here.
@@ -26,7 +27,10 @@ start_broker() {
       echo "log_type all"
       echo "listener $port 127.0.0.1"
       local line
-      for line in "$@"; do echo "${line//PORT2/$port2}"; done
+      for line in "$@"; do
+        line=${line//PORT2/$port2}
+        echo "${line//PORT3/$port3}"
+      done
     } > "$dir/mosquitto.conf"
     : > "$dir/mosquitto.log"
     mosquitto -c "$dir/mosquitto.conf" 2>>"$dir/mosquitto.err" &
@@ -34,7 +38,7 @@ start_broker() {
     xsession_keep "$broker_pid"
     xsession_wait_for 5 broker_settled "$dir" "$broker_pid" || true
     if grep -q ' running$' "$dir/mosquitto.log" && running "$broker_pid"; then
-      broker_port=$port broker_port2=$port2
+      broker_port=$port broker_port2=$port2 broker_port3=$port3
       return 0
     fi
     kill "$broker_pid" 2>/dev/null || true
@@ -46,9 +50,20 @@ start_broker() {
 
 broker_settled() { grep -q ' running$' "$1/mosquitto.log" || ! running "$2"; }
 
+# stop_broker [SIGNAL]: ends the broker (TERM unless told), or with STOP freezes it as it is. A frozen
+# broker would not end when the session stops it: a guard stopped just before it lets it go on first.
 stop_broker() {
-  kill "${1:-TERM}" "$broker_pid" 2>/dev/null || true
-  wait "$broker_pid" 2>/dev/null || true
+  local signal=${1:-TERM}
+  kill -"$signal" "$broker_pid" 2>/dev/null || true
+  if [[ $signal == STOP ]]; then
+    (
+      trap 'kill -CONT '"$broker_pid"' 2>/dev/null; exit 0' TERM
+      while :; do sleep 1; done
+    ) &
+    xsession_keep $!
+  else
+    wait "$broker_pid" 2>/dev/null || true
+  fi
 }
 
 # subscribe FILE [mosquitto_sub OPTION...]: records every message under the scenario's topics as
@@ -78,11 +93,15 @@ state_count() { payloads "$1" "$topic/state" | wc -l; }
 state_count_above() { (($(state_count "$1") > $2)); }
 
 # mqtt_ini DIRECTORY KEY=VALUE...: KORVELIN.ini for a demo that never hides and publishes to the
-# scenario's broker under its topic, with further [MQTT] keys.
+# scenario's broker under its topic, with further [MQTT] keys or other values of those.
 mqtt_ini() {
   local dir=$1
   shift
-  write_ini "$dir" '[TIMERS]' 'AutoHide=0' '[MQTT]' 'Host=127.0.0.1' "Port=$broker_port" "Topic=$topic" "$@"
+  local keys=() key
+  for key in Host=127.0.0.1 "Port=$broker_port" "Topic=$topic"; do
+    [[ " ${*%%=*} " == *" ${key%%=*} "* ]] || keys+=("$key")
+  done
+  write_ini "$dir" '[TIMERS]' 'AutoHide=0' '[MQTT]' "${keys[@]}" "$@"
 }
 
 # start_own_demo NAME DIRECTORY [SCENARIO]: another demo beside the first, with an instance mark
