@@ -41,7 +41,7 @@ TEST(MqttMessages, TimeAlwaysCarriesItsOffset) {
 
 // Host names may hold dots and hyphens, which Home Assistant's object ids may not.
 TEST(MqttMessages, ObjectIdFromMachineAndIds) {
-    const SensorIdentity sensor{QStringLiteral("Термометр"), QStringLiteral("Korvelin"), 0x16c0, 0x05df};
+    const SensorDescription sensor{QStringLiteral("Термометр"), QStringLiteral("Korvelin"), 0x16c0, 0x05df};
     EXPECT_EQ(SensorObjectId(sensor, QStringLiteral("cellar-pc.home")), "korvelin_cellar_pc_home_16c0_05df");
     const QJsonObject config = QJsonDocument::fromJson(DiscoveryConfig(sensor, "pc", "korvelin/pc")).object();
     EXPECT_EQ(config["device"].toObject()["model"].toString(), QStringLiteral("Термометр"));

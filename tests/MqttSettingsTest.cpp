@@ -1,4 +1,4 @@
-#include "FormFixture.h"
+#include "util/FormFixture.h"
 
 #include "mqtt/MqttPublisher.h"
 #include "settings/MqttSettingsReader.h"

@@ -177,6 +177,7 @@ bool Attempt(Shared& shared) {
     const QByteArray host = shared.Endpoint.Host.toUtf8();
     errno = 0;
     int rc = mosquitto_connect_async(instance.get(), host.constData(), shared.Endpoint.Port, KeepAliveSeconds);
+    int error = errno;
     const auto deadline = SteadyClock::now() + ConnectTimeout;
     while (rc == MOSQ_ERR_SUCCESS) {
         if (shared.StopRequested()) {
@@ -185,6 +186,7 @@ bool Attempt(Shared& shared) {
         }
         errno = 0;
         rc = mosquitto_loop(instance.get(), LoopTimeoutMs, 1);
+        error = errno;
         bool accepted;
         {
             std::lock_guard lock(shared.Mutex);
@@ -196,7 +198,7 @@ bool Attempt(Shared& shared) {
         }
     }
     if (rc != MOSQ_ERR_SUCCESS)
-        shared.FailWith(rc, errno);
+        shared.FailWith(rc, error);
 
     std::lock_guard lock(shared.Mutex);
     const bool accepted = shared.Connected == instance.get();

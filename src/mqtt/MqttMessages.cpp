@@ -34,7 +34,7 @@ QByteArray StateMessage(float value, const QString& text, const QDateTime& time)
     return QJsonDocument(state).toJson(QJsonDocument::Compact);
 }
 
-QString SensorObjectId(const SensorIdentity& sensor, const QString& machine) {
+QString SensorObjectId(const SensorDescription& sensor, const QString& machine) {
     QString id = QStringLiteral("korvelin_%1_%2_%3")
                      .arg(machine)
                      .arg(sensor.VendorId, 4, 16, QChar(u'0'))
@@ -45,7 +45,7 @@ QString SensorObjectId(const SensorIdentity& sensor, const QString& machine) {
     return id;
 }
 
-QByteArray DiscoveryConfig(const SensorIdentity& sensor, const QString& machine, const QString& topic) {
+QByteArray DiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic) {
     const QString id = SensorObjectId(sensor, machine);
     const QJsonObject device{
         {QStringLiteral("name"), QStringLiteral("Korvelin ") + machine},

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // The sensor as discovery describes it.
-struct SensorIdentity {
+struct SensorDescription {
     QString Product;  // the device's product string
     QString Vendor;   // its manufacturer string
     uint16_t VendorId = 0;
@@ -22,7 +22,7 @@ QString IsoTimeWithOffset(const QDateTime& time);
 
 // What identifies the sensor on this machine to Home Assistant, also the config topic's object id:
 // letters, digits and underscores only.
-QString SensorObjectId(const SensorIdentity& sensor, const QString& machine);
+QString SensorObjectId(const SensorDescription& sensor, const QString& machine);
 
 // Home Assistant's MQTT discovery config of the sensor's temperature.
-QByteArray DiscoveryConfig(const SensorIdentity& sensor, const QString& machine, const QString& topic);
+QByteArray DiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic);

@@ -16,7 +16,7 @@ MqttPublisher::MqttPublisher(const MqttSettings& settings, const QString& machin
 
 MqttPublisher::~MqttPublisher() = default;
 
-void MqttPublisher::Attached(const SensorIdentity& sensor) {
+void MqttPublisher::Attached(const SensorDescription& sensor) {
     Availability(false);
     if (settings_.Discovery)
         link_->Keep((settings_.DiscoveryPrefix + QStringLiteral("/sensor/") + SensorObjectId(sensor, machine_) +

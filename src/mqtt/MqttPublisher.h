@@ -15,7 +15,7 @@ public:
     MqttPublisher(const MqttSettings& settings, const QString& machine);
     ~MqttPublisher();
 
-    void Attached(const SensorIdentity& sensor);
+    void Attached(const SensorDescription& sensor);
     void Reading(float value, const QString& text, const QDateTime& time);
     void NoReading();
     void Close();
