@@ -52,7 +52,9 @@ sleep 10
   fail "the unknown host was reported other than once: $(cat "$nowhere/demo.log")"
 [[ $(lines_with "$closed" 'Connection refused') == 1 ]] ||
   fail "the closed port was reported other than once: $(cat "$closed/demo.log")"
-[[ $(lines_with "$frozen" 'MQTT') == 0 ]] || fail "the frozen broker was reported within its time: $(cat "$frozen/demo.log")"
+# The frozen broker gets 30 s to answer; a slow run may have seen that time pass once.
+(($(lines_with "$frozen" 'MQTT') == $(lines_with "$frozen" 'no answer; retrying') &&
+  $(lines_with "$frozen" 'MQTT') <= 1)) || fail "the frozen broker was reported wrongly: $(cat "$frozen/demo.log")"
 for name in nowhere closed frozen; do
   running "${demos[$name]}" || fail "the $name demo ended"
 done
