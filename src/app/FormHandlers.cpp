@@ -4,6 +4,7 @@
 #include "chart/FastLineSeries.h"
 #include "hid/HidDevice.h"
 #include "hid/HidDeviceController.h"
+#include "mqtt/MqttPublisher.h"
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/Timer.h"
@@ -46,4 +47,6 @@ void TFormMain::FormClose(QObject*) {
     InstanceAtom.Delete();
     if (TimerGetTemp->Enabled())
         Device->CloseFile();
+    if (Mqtt)
+        Mqtt->Close();
 }

@@ -3,6 +3,7 @@
 #include "chart/Chart.h"
 #include "hid/HidDeviceController.h"
 #include "hid/HidrawBackend.h"
+#include "mqtt/MqttPublisher.h"
 #include "os/WorkingDirectory.h"
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"

@@ -15,6 +15,7 @@ class GradientLabel;
 class HidDevice;
 class HidDeviceController;
 class LabeledEdit;
+class MqttPublisher;
 class QAction;
 class QMenu;
 class Timer;
@@ -51,6 +52,7 @@ public:
     QAction* TrayPopupMenuAbout;
     ::Chart* Chart;
     FastLineSeries* Series1;
+    std::unique_ptr<MqttPublisher> Mqtt;  // only with [MQTT] Host set in KORVELIN.ini
 
     // The window's own fields.
     QString LastStamp;

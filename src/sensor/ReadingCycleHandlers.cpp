@@ -2,11 +2,13 @@
 
 #include "chart/Chart.h"
 #include "hid/HidDevice.h"
+#include "mqtt/MqttPublisher.h"
 #include "sensor/SensorReport.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <vector>
 
@@ -29,6 +31,8 @@ void TFormMain::TimerGetTempTimer(QObject*) {
         Temperature->SetCaption(QStringLiteral("нет сенсора"));
         TrayIcon->SetHint(QStringLiteral("Korvelin"));
         Chart->SetTitleLine(QStringLiteral("Текущая температура"));
+        if (Mqtt)
+            Mqtt->NoReading();
         return;
     }
     if (report.Kind == ReportKind::Invalid)
@@ -42,4 +46,6 @@ void TFormMain::TimerGetTempTimer(QObject*) {
     Chart->SetTitleLine(QStringLiteral("Текущая температура ") + reading.ReadingText + QStringLiteral("°C"));
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
+    if (Mqtt)
+        Mqtt->Reading(reading.Value, reading.ReadingText, QDateTime::currentDateTime());
 }

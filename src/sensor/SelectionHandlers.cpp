@@ -2,6 +2,7 @@
 
 #include "chart/Chart.h"
 #include "hid/HidDevice.h"
+#include "mqtt/MqttPublisher.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/Timer.h"
@@ -40,6 +41,8 @@ void TFormMain::HidDeviceControllerArrival(HidDevice* HidDev) {
     Temperature->SetFontSize(20);
     Temperature->SetCaption(QStringLiteral("Соединение..."));
     Chart->SetTitleLine(QStringLiteral("Текущая температура"));
+    if (Mqtt)
+        Mqtt->Attached({product, vendor, HidDev->VendorID(), HidDev->ProductID()});
 }
 
 void TFormMain::HidDeviceControllerRemoval(HidDevice* HidDev) {
@@ -56,4 +59,6 @@ void TFormMain::HidDeviceControllerRemoval(HidDevice* HidDev) {
     for (LabeledEdit* edit : {ProductName, VendorName, ProductID, VendorID})
         edit->setEnabled(false);
     Device = nullptr;
+    if (Mqtt)
+        Mqtt->NoReading();
 }

@@ -1,11 +1,16 @@
 #include "app/Unit.h"
 
+#include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
+#include "settings/MqttSettingsReader.h"
 #include "settings/ProfileReader.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/Timer.h"
 
+#include <sys/stat.h>
+#include <QSysInfo>
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -18,11 +23,22 @@ int32_t ReadingInterval(int32_t seconds) {
     return static_cast<int32_t>(std::clamp<int64_t>(ms, 2000, longest));
 }
 
+// A password in a file that other users may read is theirs too: say so, and go on.
+void WarnIfOthersMayRead(const std::string& fileName) {
+    struct stat status {};
+    if (stat(fileName.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)))
+        std::fprintf(stderr,
+                     "korvelin: %s holds the MQTT password and other users may read it; "
+                     "make it readable by its owner only (chmod 600)\n",
+                     fileName.c_str());
+}
+
 }  // namespace
 
 void TFormMain::ApplySettings() {
     // Without a working directory no settings file is looked for anywhere else: all defaults.
-    const ProfileReader ini = WorkDir.empty() ? ProfileReader::FromBytes({}) : ProfileReader(WorkDir + "/KORVELIN.ini");
+    const std::string fileName = WorkDir.empty() ? std::string() : WorkDir + "/KORVELIN.ini";
+    const ProfileReader ini = WorkDir.empty() ? ProfileReader::FromBytes({}) : ProfileReader(fileName);
     const auto text = [&](const char* key) {
         const std::string value = ini.ReadString("HID", key, "*");
         return ini.Utf8() ? QString::fromStdString(value) : FromWindows1251(value);
@@ -40,4 +56,10 @@ void TFormMain::ApplySettings() {
     if (AutoHide > 0)
         TimerAutoHide->SetInterval(static_cast<uint32_t>(AutoHide) * 1000);
     SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
+
+    if (const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName())) {
+        if (!mqtt->Password.isEmpty())
+            WarnIfOthersMayRead(fileName);
+        Mqtt = std::make_unique<MqttPublisher>(*mqtt, QSysInfo::machineHostName());
+    }
 }

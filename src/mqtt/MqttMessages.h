@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+// The sensor as discovery describes it.
+struct SensorDescription {
+    QString Product;  // the device's product string
+    QString Vendor;   // its manufacturer string
+    uint16_t VendorId = 0;
+    uint16_t ProductId = 0;
+};
+
+// {"temperature":23.5,"text":"23.50","time":"2009-03-05T09:07:03+03:00"}: the value as charted, the
+// text as shown, the local time with its offset from UTC.
+QByteArray StateMessage(float value, const QString& text, const QDateTime& time);
+
+// "2009-03-05T09:07:03+03:00", also "+00:00" rather than "Z" for UTC, so every message looks alike.
+QString IsoTimeWithOffset(const QDateTime& time);
+
+// What identifies the sensor on this machine to Home Assistant, also the config topic's object id:
+// letters, digits and underscores only.
+QString SensorObjectId(const SensorDescription& sensor, const QString& machine);
+
+// Home Assistant's MQTT discovery config of the sensor's temperature.
+QByteArray DiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic);

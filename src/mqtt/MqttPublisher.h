@@ -1,0 +1,29 @@
+#pragma once
+
+#include "mqtt/MqttMessages.h"
+#include "mqtt/MqttSettings.h"
+
+#include <memory>
+
+class MqttLink;
+
+// The readings on an MQTT broker: <Topic>/state gets every valid reading; <Topic>/availability says
+// "online" while the window shows a reading and "offline" otherwise (no sensor, connecting, sensor
+// absent, program ended); with discovery, the sensor's Home Assistant config from its attach on.
+class MqttPublisher {
+public:
+    MqttPublisher(const MqttSettings& settings, const QString& machine);
+    ~MqttPublisher();
+
+    void Attached(const SensorDescription& sensor);
+    void Reading(float value, const QString& text, const QDateTime& time);
+    void NoReading();
+    void Close();
+
+private:
+    void Availability(bool online);
+
+    MqttSettings settings_;
+    QString machine_;
+    std::unique_ptr<MqttLink> link_;
+};
