@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
 
     QPixmap picture(16, 16);
     picture.fill(Qt::blue);
-    QSystemTrayIcon icon(QIcon(picture));
+    QSystemTrayIcon icon{QIcon(picture)};
     icon.show();
 
     int ticks = 0;
