@@ -1,5 +1,6 @@
 #include "chart/Chart.h"
 #include "chart/ChartColumnReducer.h"
+#include "chart/ChartPointRing.h"
 #include "chart/FastLineSeries.h"
 #include "util/FormFixture.h"
 #include "widgets/GradientLabel.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -149,6 +151,72 @@ TEST_F(ChartScale, ASinglePointOrAFlatLineGetsAxesAroundIt) {
     EXPECT_GT(chart.yAxis->range().size(), 0);
 }
 
+TEST(ChartLayout, ThePlotKeepsFivePercentFreeAndOnlyTheLabelsTheirRoom) {
+    struct Case {
+        int Width, Height, RightFree;
+    };
+    for (const Case& c : {Case{900, 600, 45}, Case{270, 190, 14}}) {
+        SCOPED_TRACE(c.Width);
+        Chart chart;
+        chart.resize(c.Width, c.Height);
+        chart.show();
+        chart.Series1()->AddXY(0, 20);
+        chart.Series1()->AddXY(2, 25);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        const QRect area = chart.axisRect()->rect();
+        EXPECT_EQ(c.Width - (area.left() + area.width()), c.RightFree);
+        // Between the title and the plot only the layout's spacing, under the plot only the labels.
+        const QMargins own = chart.axisRect()->margins();
+        EXPECT_EQ(own.top(), 0);
+        EXPECT_EQ(own.right(), 0);
+        EXPECT_LT(own.bottom(), 25);
+    }
+}
+
+// Counts the frames a chart draws.
+class ChartFrames : public ::testing::Test {
+protected:
+    ChartFrames() {
+        chart.resize(400, 300);
+        QApplication::processEvents();  // what the chart queued while being made
+        QObject::connect(&chart, &QCustomPlot::afterReplot, [this] { ++frames; });
+    }
+    void Reading(float value) {
+        series->AddXY(series->Count() == 0 ? 0 : series->LastX() + 2, value);
+        chart.SetTitleLine(QStringLiteral("Текущая температура %1°C").arg(value));
+        QApplication::processEvents();
+    }
+
+    Chart chart;
+    FastLineSeries* series = chart.Series1();
+    int frames = 0;
+};
+
+TEST_F(ChartFrames, NoFrameWhileNotOnScreenOneWhenShownThenOnePerReading) {
+    for (int i = 0; i < 10; ++i)
+        Reading(20 + i);
+    EXPECT_EQ(frames, 0);
+    chart.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(chart.xAxis->range(), QCPRange(0, 18));  // the axes followed meanwhile
+    Reading(40);
+    EXPECT_EQ(frames, 2);
+
+    chart.hide();
+    Reading(41);
+    EXPECT_EQ(frames, 2);
+    QWidget window;  // the chart in a window that is hidden, as in the tray
+    chart.setParent(&window);
+    chart.show();
+    Reading(42);
+    EXPECT_EQ(frames, 2);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(frames, 3);
+    chart.setParent(nullptr);
+}
+
 using ChartDrawing = ChartView;
 
 // Rows painted in the line's blue in one pixel column of the chart.
@@ -232,6 +300,28 @@ TEST_F(ChartMouse, AfterAZoomNewPointsLeaveTheAxesAloneUntilTheZoomIsUndone) {
     Drag(Qt::LeftButton, At(0.7, 0.7), At(0.2, 0.2));
     EXPECT_EQ(chart.xAxis->range(), QCPRange(2, 202));
     EXPECT_NEAR(HeightOf(40), 0.02, 1e-9);
+}
+
+TEST_F(ChartMouse, ReadingsDuringALeftDragLeaveTheAxesSoTheZoomLandsOnTheRectangleShown) {
+    const QPoint from = At(0.2, 0.2), to = At(0.6, 0.6);
+    const double left = chart.xAxis->pixelToCoord(from.x()), right = chart.xAxis->pixelToCoord(to.x());
+    const QCPRange keys = chart.xAxis->range();
+    QTest::mousePress(&chart, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, chart.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&chart, &move);
+    series->AddXY(202, 40);
+    series->DeleteFirst();
+    EXPECT_EQ(chart.xAxis->range(), keys);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, to);
+    EXPECT_DOUBLE_EQ(chart.xAxis->range().lower, left);
+    EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, right);
+
+    Drag(Qt::LeftButton, At(0.7, 0.7), At(0.2, 0.2));  // following again
+    QTest::mousePress(&chart, Qt::LeftButton, {}, At(0.5, 0.5));
+    series->AddXY(204, 41);
+    EXPECT_EQ(chart.xAxis->range().upper, 202);
+    QTest::mouseRelease(&chart, Qt::LeftButton, {}, At(0.5, 0.5));  // a click: the axes catch up
+    EXPECT_EQ(chart.xAxis->range().upper, 204);
 }
 
 TEST_F(ChartMouse, RightDragMovesTheLineUpAndDownWithThePointerAndHoldsTheAxes) {
@@ -364,6 +454,35 @@ TEST(ChartSeries, HoldsPointsInOrderAndKnowsTheirValueRangeThroughGrowthSlidingA
     check();
 }
 
+TEST(ChartSeries, KeepsEveryXExactlyWhetherTheyComeAStepApartOrNot) {
+    struct Case {
+        const char* Name;
+        double First;
+        std::vector<double> Steps;  // repeated in turn
+    };
+    const Case cases[] = {
+        {"whole seconds", 0, {2}},
+        {"a large step from far away", 1e15, {4999}},
+        {"a step that is no binary fraction", 0.3, {0.1}},
+        {"one longer step now and then", 0, {2, 2, 2, 2, 2, 2, 2, 3}},
+        {"negative, then growing steps", -5000, {1, 2, 3, 5, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Chart chart;
+        FastLineSeries& series = *chart.Series1();
+        std::vector<double> xs{c.First};
+        for (int i = 1; i < 5000; ++i)
+            xs.push_back(xs.back() + c.Steps[i % c.Steps.size()]);
+        for (double x : xs)
+            series.AddXY(x, 20);
+        for (int dropped = 0; dropped < 1500; ++dropped)
+            series.DeleteFirst();
+        xs.erase(xs.begin(), xs.begin() + 1500);
+        EXPECT_EQ(XsOf(series), xs);
+    }
+}
+
 TEST(ChartSeries, RangesLimitedToASignOrAKeyRangeCountOnlyThosePoints) {
     Chart chart;
     FastLineSeries& series = *chart.Series1();
@@ -395,82 +514,184 @@ TEST(ChartSeries, SelectTestMeasuresThePixelDistanceToTheLine) {
     EXPECT_EQ(series.selectTest(onLine, true), -1);  // the line cannot be selected
 }
 
-// A line through the given pixel positions, one pixel wide and not smoothed, so that pixels are
-// either painted or not.
-QImage Drawn(const std::vector<QPointF>& vertices, QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawPolyline(vertices.data(), static_cast<int>(vertices.size()));
-    return image;
-}
-
-TEST(ChartColumns, KeepFirstLowestHighestAndLastOfEveryColumnAndDrawTheSameLine) {
+TEST(ChartColumns, KeepFirstLastHighestAndLowestOfEveryColumnWhetherXsComeAStepApartOrNot) {
     std::mt19937 random(3);
-    const QSize size(48, 64);
     for (int run = 0; run < 60; ++run) {
         SCOPED_TRACE(run);
-        const int count = 1 + static_cast<int>(random() % 800);
+        const bool stepped = run % 2 == 0;
+        const int count = 1 + static_cast<int>(random() % 3000);
+        ChartPointRing ring;
         std::vector<ChartPoint> points;
         double x = 0;
         for (int i = 0; i < count; ++i) {
-            x += (random() % 4) * 0.25;  // several points per column, some columns empty
+            x += stepped ? 0.25 : (random() % 4) * 0.25;  // several points per column, some columns empty
             points.push_back({x, static_cast<int>(random() % 21) - 10.0});  // ties are common
+            ring.PushBack(points.back());
         }
-        const PixelMap horizontal{(size.width() - 1) / std::max(x, 1.0), 0.5};
-        const PixelMap vertical{-(size.height() - 4) / 20.0, size.height() / 2.0};
+        const PixelMap horizontal{47 / std::max(x, 1.0), 0.5};
+        const PixelMap vertical{-3.0, 32};
 
-        std::vector<QPointF> reduced;
+        std::vector<ChartColumn> reduced;
         ChartColumnReducer reducer(horizontal, vertical, reduced);
-        std::vector<double> xs;
-        std::vector<float> ys;
-        for (const ChartPoint& point : points) {
-            xs.push_back(point.X);
-            ys.push_back(static_cast<float>(point.Y));
-        }
-        for (std::size_t at = 0; at < points.size(); at += 100)  // in runs, as the ring hands them out
-            reducer.Add(xs.data() + at, ys.data() + at, std::min<std::size_t>(100, points.size() - at));
+        for (std::size_t at = 0; at < points.size(); at += 100)  // in pieces, as a frame may start anywhere
+            ring.ForEachRun(
+                at, std::min(at + 100, points.size()),
+                [&](const ChartBlock& block, std::size_t first, std::size_t last) { reducer.Add(block, first, last); });
         reducer.Finish();
 
-        std::vector<QPointF> all;
         std::map<double, std::vector<QPointF>> columns;
         for (const ChartPoint& point : points) {
-            all.emplace_back(horizontal(point.X), vertical(point.Y));
-            columns[std::floor(all.back().x())].push_back(all.back());
+            const QPointF pixel(horizontal(point.X), vertical(point.Y));
+            columns[std::floor(pixel.x())].push_back(pixel);
         }
-
-        auto next = all.begin();
-        for (const QPointF& vertex : reduced) {  // the vertices are some of the points, in order
-            next = std::find(next, all.end(), vertex);
-            ASSERT_NE(next, all.end());
-        }
-        for (const auto& [columnStart, inColumn] : columns) {
-            const double column = columnStart;  // a binding cannot be captured by clang 14
-            std::vector<QPointF> kept;
-            std::copy_if(reduced.begin(), reduced.end(), std::back_inserter(kept),
-                         [&](QPointF p) { return std::floor(p.x()) == column; });
+        ASSERT_EQ(reduced.size(), columns.size());
+        auto column = reduced.begin();
+        for (const auto& [index, inColumn] : columns) {
             const auto byHeight = [](QPointF a, QPointF b) { return a.y() < b.y(); };
-            ASSERT_FALSE(kept.empty());
-            EXPECT_LE(kept.size(), 4u);
-            EXPECT_EQ(kept.front(), inColumn.front());
-            EXPECT_EQ(kept.back(), inColumn.back());
-            EXPECT_EQ(std::min_element(kept.begin(), kept.end(), byHeight)->y(),
-                      std::min_element(inColumn.begin(), inColumn.end(), byHeight)->y());
-            EXPECT_EQ(std::max_element(kept.begin(), kept.end(), byHeight)->y(),
-                      std::max_element(inColumn.begin(), inColumn.end(), byHeight)->y());
+            EXPECT_EQ(column->Index, index);
+            EXPECT_EQ(column->First, inColumn.front());
+            EXPECT_EQ(column->Last, inColumn.back());
+            EXPECT_EQ(column->Top, std::min_element(inColumn.begin(), inColumn.end(), byHeight)->y());
+            EXPECT_EQ(column->Bottom, std::max_element(inColumn.begin(), inColumn.end(), byHeight)->y());
+            ++column;
         }
-        // The many tiny segments of the full line can light a stray pixel that the reduced line
-        // leaves out, so a few isolated pixels may differ; a lost lowest or highest point changes
-        // about a fifth of them.
-        const QImage reducedPicture = Drawn(reduced, size), fullPicture = Drawn(all, size);
-        int differing = 0, painted = 0;
-        for (int row = 0; row < size.height(); ++row)
-            for (int column = 0; column < size.width(); ++column) {
-                differing += reducedPicture.pixel(column, row) != fullPicture.pixel(column, row);
-                painted += fullPicture.pixel(column, row) != QColor(Qt::white).rgb();
+    }
+}
+
+// The chart drawn by the series, beside the same points joined segment by segment with the same
+// two-pixel pen, on a white chart without grid lines.
+class ChartFaithfulness : public ::testing::Test {
+protected:
+    ChartFaithfulness() {
+        chart.resize(400, 300);
+        chart.setBackground(Qt::white);
+        chart.xAxis->grid()->setVisible(false);
+        chart.yAxis->grid()->setVisible(false);
+        chart.show();
+    }
+
+    struct Extent {
+        int Top = 1, Bottom = 0;  // none while Bottom < Top
+        bool Empty() const { return Bottom < Top; }
+    };
+
+    // The rows painted in the line's blue in each column strictly inside the plot's frame.
+    std::vector<Extent> Extents(const QImage& picture) const {
+        const QRect inside = chart.axisRect()->rect().adjusted(1, 1, -1, -1);
+        std::vector<Extent> extents;
+        for (int column = inside.left(); column <= inside.right(); ++column) {
+            Extent extent;
+            for (int row = inside.top(); row <= inside.bottom(); ++row)
+                if (picture.pixel(column, row) == QColor(Qt::blue).rgb()) {
+                    extent.Top = extent.Empty() ? row : extent.Top;
+                    extent.Bottom = row;
+                }
+            extents.push_back(extent);
+        }
+        return extents;
+    }
+
+    QImage Reduced() {
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        return chart.toPixmap().toImage();
+    }
+
+    QImage Full() {
+        series->setVisible(false);
+        QImage picture = chart.toPixmap().toImage();
+        series->setVisible(true);
+        QPainter painter(&picture);
+        painter.setClipRect(chart.axisRect()->rect());
+        painter.setPen(QPen(Qt::blue, 2));
+        for (int i = 1; i < series->Count(); ++i)
+            painter.drawLine(QLineF(series->coordsToPixels(series->X(i - 1), series->Y(i - 1)),
+                                    series->coordsToPixels(series->X(i), series->Y(i))));
+        return picture;
+    }
+
+    // What one picture paints in a column lies within a pixel of what the other paints in the same
+    // column or one beside it; applied both ways, each also reaches as high and as low as the other.
+    // (The raster engine rounds positions to a 64th of a pixel, so a point just over a pixel away
+    // from a column's centre may still touch it: one column of leeway.)
+    static void ExpectWithin(const std::vector<Extent>& these, const std::vector<Extent>& others, const char* what) {
+        for (std::size_t column = 0; column < these.size(); ++column) {
+            if (these[column].Empty())
+                continue;
+            Extent near{INT_MAX, INT_MIN};
+            for (std::size_t at = column > 0 ? column - 1 : 0; at <= std::min(column + 1, others.size() - 1); ++at) {
+                if (others[at].Empty())
+                    continue;
+                near.Top = std::min(near.Top, others[at].Top);
+                near.Bottom = std::max(near.Bottom, others[at].Bottom);
             }
-        EXPECT_LE(differing, painted / 100);
+            EXPECT_FALSE(near.Empty()) << what << " paints column " << column << " alone";
+            EXPECT_GE(these[column].Top, near.Top - 1) << what << " column " << column;
+            EXPECT_LE(these[column].Bottom, near.Bottom + 1) << what << " column " << column;
+        }
+    }
+
+    Chart chart;
+    FastLineSeries* series = chart.Series1();
+};
+
+TEST_F(ChartFaithfulness, EveryColumnReachesTheHeightsOfTheFullLine) {
+    struct Case {
+        const char* Name;
+        std::vector<ChartPoint> Points;
+        QCPRange Keys, Values;  // a zoom, where not empty
+    };
+    std::mt19937 random(11);
+    const auto walk = [&](int count, bool stepped) {
+        std::vector<ChartPoint> points;
+        double x = 0, y = 20;
+        for (int i = 0; i < count; ++i) {
+            x += stepped ? 2 : 1 + random() % 5;
+            y += (static_cast<int>(random() % 21) - 10) / 10.0;
+            points.push_back({x, static_cast<float>(y)});
+        }
+        return points;
+    };
+    const auto spiked = [] {
+        std::vector<ChartPoint> points;
+        for (int i = 0; i < 10000; ++i)
+            points.push_back({2.0 * i, i == 0 ? 60.0 : i == 9999 ? -20.0 : 21.5 + (i % 7) / 10.0});
+        return points;
+    };
+    const auto flat = [] {
+        std::vector<ChartPoint> points;
+        for (int i = 0; i < 5000; ++i)
+            points.push_back({2.0 * i, 21.5});
+        return points;
+    };
+    const std::vector<ChartPoint> walked = walk(100000, true);
+    const Case cases[] = {
+        {"a hundred thousand points, hundreds to a column", walked, {}, {}},
+        {"zoomed in: a few points to a column, the line leaving the plot",
+         walked,
+         {walked[40000].X + 0.5, walked[40300].X - 0.5},
+         {walked[40150].Y - 3, walked[40150].Y + 3}},
+        {"zoomed between two points", walked, {walked[500].X + 0.3, walked[500].X + 1.7}, {}},
+        {"Xs not a step apart", walk(30000, false), {}, {}},
+        {"two points", {{0, 20}, {2, 25}}, {}, {}},
+        {"three points", {{0, 20}, {2, 25}, {4, 18}}, {}, {}},
+        {"five points", {{0, 20}, {2, 25}, {4, 18}, {6, 18}, {8, 30}}, {}, {}},
+        {"spikes at both ends", spiked(), {}, {}},
+        {"identical values", flat(), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        series->Clear();
+        for (const ChartPoint& point : c.Points)
+            series->AddXY(point.X, static_cast<float>(point.Y));
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        if (c.Keys.size() > 0)
+            chart.xAxis->setRange(c.Keys);
+        if (c.Values.size() > 0)
+            chart.yAxis->setRange(c.Values);
+        const std::vector<Extent> reduced = Extents(Reduced()), full = Extents(Full());
+        ASSERT_TRUE(std::any_of(full.begin(), full.end(), [](Extent e) { return !e.Empty(); }));
+        ExpectWithin(reduced, full, "the reduced line");
+        ExpectWithin(full, reduced, "the full line");
     }
 }
 

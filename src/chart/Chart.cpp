@@ -36,6 +36,9 @@ Chart::Chart(QWidget* parent)
     background.setColorAt(1, QColor(113, 185, 213));
     setBackground(QBrush(background));
 
+    // The axis rectangle's own margins would come on top of the chart's 5 %: only the room the
+    // axes' labels need is kept.
+    axisRect()->setMinimumMargins(QMargins());
     plotLayout()->insertRow(0);
     plotLayout()->addElement(0, 0, title_);
     title_->setFont(ArialPixels(16, true));
@@ -68,6 +71,8 @@ Chart::Chart(QWidget* parent)
     setAutoAddPlottableToLegend(false);
     series_ = new FastLineSeries(xAxis, yAxis);
     series_->OnChange = [this] { FollowPoints(); };
+    // A frame drawn for whatever reason (a resize on showing, say) is no longer owed.
+    connect(this, &QCustomPlot::afterReplot, this, [this] { stale_ = false; });
 
     SetTitleLine(QStringLiteral("Текущая температура"));
 }
@@ -77,7 +82,7 @@ QString Chart::TitleLine() const { return title_->text().section(QLatin1Char('\n
 void Chart::SetTitleLine(const QString& line) {
     const qsizetype rest = title_->text().indexOf(QLatin1Char('\n'));
     title_->setText(rest < 0 ? line : line + title_->text().mid(rest));
-    replot(QCustomPlot::rpQueuedReplot);
+    Redraw();
 }
 
 void Chart::resizeEvent(QResizeEvent* event) {
@@ -87,10 +92,26 @@ void Chart::resizeEvent(QResizeEvent* event) {
     QCustomPlot::resizeEvent(event);
 }
 
+void Chart::showEvent(QShowEvent* event) {
+    QCustomPlot::showEvent(event);
+    if (stale_)
+        replot(QCustomPlot::rpQueuedRefresh);  // now, before the first paint shows the old picture
+}
+
+// The axes stay put during a left drag, so the zoom lands on the rectangle the user sees.
 void Chart::FollowPoints() {
-    if (!axesHeld_)
+    if (!axesHeld_ && dragButton_ != Qt::LeftButton)
         ScaleToPoints();
-    // Readings that come faster than frames share one.
+    Redraw();
+}
+
+// A frame of a million points is not free: it is drawn only when it can be seen, and readings
+// that come faster than frames share one.
+void Chart::Redraw() {
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
     replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -8,7 +8,8 @@ class QRubberBand;
 // The chart of recent readings: a flat chart with a gradient background, a title line and one fast
 // line series. Both axes follow the points until the user zooms (left drag towards the lower
 // right) or scrolls (right drag, vertical only); a left drag in any other direction lets them
-// follow the points again.
+// follow the points again. While the chart is not on screen, changes are only noted; it is drawn
+// once when it shows.
 class Chart : public QCustomPlot {
 public:
     explicit Chart(QWidget* parent = nullptr);
@@ -19,12 +20,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void FollowPoints();
+    void Redraw();
     void ScaleToPoints();
     void ShowValues(const QCPRange& values);
     void EndZoomDrag(QPoint end);
@@ -34,6 +37,7 @@ private:
     FastLineSeries* series_;
     QRubberBand* rubberBand_;
     bool axesHeld_ = false;  // by a zoom or a scroll
+    bool stale_ = false;     // changed while not on screen
     Qt::MouseButton dragButton_ = Qt::NoButton;
     QPoint dragStart_, dragLast_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chart/ChartPointRing.h"
+#include "chart/ChartBlock.h"
 
 #include <QPointF>
 #include <cstddef>
@@ -13,32 +13,34 @@ struct PixelMap {
     double operator()(double value) const { return value * Scale + Offset; }
 };
 
-// Reduces a line through many points to at most four vertices per pixel column: the first, lowest,
-// highest and last point that falls into the column, in their original order. Joined in order they
-// reach the same heights in every column as the full line and join the columns by the same
-// segments, so they draw the full line's picture but for a few stray pixels of its tiny segments.
-// Points must come in ascending X, and the horizontal map must grow with X.
+// What a line through many points does within one column of the horizontal map, in mapped units:
+// where it enters and leaves the column (its first and last point there) and how high and low it
+// reaches (Top is the smallest mapped value, Bottom the largest).
+struct ChartColumn {
+    double Index = 0;  // the column holds the mapped Xs from Index up to Index + 1
+    QPointF First, Last;
+    double Top = 0, Bottom = 0;
+};
+
+// Reduces a line through many points to one ChartColumn per column it has points in. Whole chunks
+// of a block that fall into one column are taken from the block's chunk bounds, so a column of
+// thousands of points costs a few dozen reads. Points must come in ascending X, and the horizontal
+// map must grow with X.
 class ChartColumnReducer {
 public:
-    ChartColumnReducer(PixelMap horizontal, PixelMap vertical, std::vector<QPointF>& vertices)
-        : horizontal_(horizontal), vertical_(vertical), vertices_(vertices) {}
+    ChartColumnReducer(PixelMap horizontal, PixelMap vertical, std::vector<ChartColumn>& columns)
+        : horizontal_(horizontal), vertical_(vertical), columns_(columns) {}
 
-    // The next `count` points.
-    void Add(const double* xs, const float* ys, std::size_t count);
-    // Emits the vertices of the column in progress.
+    // The points [first, last) of the block, after those added before.
+    void Add(const ChartBlock& block, std::size_t first, std::size_t last);
+    // Emits the column in progress.
     void Finish();
 
 private:
-    struct Column {
-        double End = 0;  // the pixel where the next column starts
-        ChartPoint First{}, Low{}, High{}, Last{};
-        std::size_t Count = 0, LowAt = 0, HighAt = 0;  // positions within the column
-    };
-
-    std::size_t EndOfColumn(const double* xs, std::size_t from, std::size_t count) const;
-    void Emit(ChartPoint point) { vertices_.emplace_back(horizontal_(point.X), vertical_(point.Y)); }
+    std::size_t EndOfColumn(const ChartBlock& block, std::size_t from, std::size_t last) const;
 
     PixelMap horizontal_, vertical_;
-    std::vector<QPointF>& vertices_;
-    Column column_;
+    std::vector<ChartColumn>& columns_;
+    ChartColumn column_;
+    bool open_ = false;
 };

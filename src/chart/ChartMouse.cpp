@@ -37,19 +37,22 @@ void Chart::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != dragButton_)
         return;
     const QPoint at = event->position().toPoint();
-    if (dragButton_ == Qt::LeftButton) {
+    const Qt::MouseButton button = dragButton_;
+    dragButton_ = Qt::NoButton;
+    if (button == Qt::LeftButton) {
         rubberBand_->hide();
         EndZoomDrag(at);
     } else {
         ScrollVertically(dragLast_.y(), at.y());
     }
-    dragButton_ = Qt::NoButton;
 }
 
 void Chart::EndZoomDrag(QPoint end) {
     const QPoint drag = end - dragStart_;
-    if (std::abs(drag.x()) < MinimumDrag && std::abs(drag.y()) < MinimumDrag)
+    if (std::abs(drag.x()) < MinimumDrag && std::abs(drag.y()) < MinimumDrag) {
+        FollowPoints();  // readings that came during the press
         return;
+    }
     if (drag.x() > 0 && drag.y() > 0) {
         xAxis->setRange(xAxis->pixelToCoord(dragStart_.x()), xAxis->pixelToCoord(end.x()));
         ShowValues(QCPRange(yAxis->pixelToCoord(end.y()), yAxis->pixelToCoord(dragStart_.y())));
@@ -58,7 +61,7 @@ void Chart::EndZoomDrag(QPoint end) {
         axesHeld_ = false;
         ScaleToPoints();
     }
-    replot(QCustomPlot::rpQueuedReplot);
+    Redraw();
 }
 
 // The line follows the pointer up and down; sideways movement is not used.
@@ -67,5 +70,5 @@ void Chart::ScrollVertically(int fromY, int toY) {
         return;
     yAxis->moveRange(yAxis->pixelToCoord(fromY) - yAxis->pixelToCoord(toY));
     axesHeld_ = true;
-    replot(QCustomPlot::rpQueuedReplot);
+    Redraw();
 }

@@ -2,11 +2,12 @@
 
 void ChartPointRing::PushBack(ChartPoint point) {
     const std::size_t at = head_ + size_;
-    if (at / BlockPoints == blocks_.size())
-        blocks_.push_back(spare_ ? std::move(spare_) : std::make_unique_for_overwrite<Block>());
-    Block& block = *blocks_[at / BlockPoints];
-    block.X[at % BlockPoints] = point.X;
-    block.Y[at % BlockPoints] = static_cast<float>(point.Y);
+    if (at / BlockPoints == blocks_.size()) {
+        if (spare_)
+            spare_->Reset();
+        blocks_.push_back(spare_ ? std::move(spare_) : std::make_unique<ChartBlock>());
+    }
+    blocks_.back()->Push(point.X, static_cast<float>(point.Y));
     ++size_;
 }
 
@@ -17,6 +18,7 @@ void ChartPointRing::PopFront() {
         spare_ = std::move(blocks_.front());
         blocks_.pop_front();
         head_ = 0;
+        ++droppedBlocks_;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <algorithm>
+#include "chart/ChartBlock.h"
+
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -10,13 +11,12 @@ struct ChartPoint {
 };
 
 // The chart's points in the order they came, added at the end and dropped at the start, both in
-// constant time. They live in blocks of a fixed size rather than one array that doubles when full,
-// so a million points cost 12 bytes each plus at most three blocks; the block emptied at the front
-// is kept and reused at the back, so a full series slides without allocating. A block keeps its Xs
-// apart from its Ys, so a pass that needs only the Ys reads half the memory.
+// constant time. They live in blocks of a fixed size rather than one array that doubles when full;
+// the block emptied at the front is kept and reused at the back, so a full series slides without
+// allocating. Points a reading apart cost a little over four bytes each.
 class ChartPointRing {
 public:
-    static constexpr std::size_t BlockPoints = 1024;
+    static constexpr std::size_t BlockPoints = ChartBlock::Points;
 
     void PushBack(ChartPoint point);
     void PopFront();  // the ring must not be empty
@@ -25,30 +25,33 @@ public:
     std::size_t Size() const { return size_; }
     ChartPoint operator[](std::size_t index) const {
         const std::size_t at = head_ + index;
-        const Block& block = *blocks_[at / BlockPoints];
-        return {block.X[at % BlockPoints], block.Y[at % BlockPoints]};
+        const ChartBlock& block = *blocks_[at / BlockPoints];
+        return {block.X(at % BlockPoints), block.Y(at % BlockPoints)};
     }
 
-    // Calls visit(xs, ys, count) for the points [first, last) as contiguous runs, in order.
+    // The blocks, the first one holding the first point at Head(). Blocks are numbered from the
+    // first ever added, so a number names the same block while it is held.
+    std::size_t Head() const { return head_; }
+    std::size_t BlockCount() const { return blocks_.size(); }
+    const ChartBlock& Block(std::size_t index) const { return *blocks_[index]; }
+    std::size_t FirstBlockNumber() const { return droppedBlocks_; }
+
+    // Calls visit(block, first, last) for the points [first, last) of the ring as runs within
+    // blocks, in order; first and last are positions within the block.
     template <typename Visit>
     void ForEachRun(std::size_t first, std::size_t last, Visit&& visit) const {
         for (std::size_t at = head_ + first, end = head_ + last; at < end;) {
             const std::size_t offset = at % BlockPoints;
             const std::size_t count = std::min(BlockPoints - offset, end - at);
-            const Block& block = *blocks_[at / BlockPoints];
-            visit(block.X + offset, block.Y + offset, count);
+            visit(*blocks_[at / BlockPoints], offset, offset + count);
             at += count;
         }
     }
 
 private:
-    struct Block {
-        double X[BlockPoints];
-        float Y[BlockPoints];  // readings are single-precision values, so nothing is lost
-    };
-
-    std::deque<std::unique_ptr<Block>> blocks_;
-    std::unique_ptr<Block> spare_;
+    std::deque<std::unique_ptr<ChartBlock>> blocks_;
+    std::unique_ptr<ChartBlock> spare_;
     std::size_t head_ = 0;  // where the first point sits in the first block
     std::size_t size_ = 0;
+    std::size_t droppedBlocks_ = 0;
 };

@@ -2,51 +2,55 @@
 
 namespace {
 
-ValueBounds BoundsOf(const ChartPointRing& points, std::size_t first, std::size_t last) {
-    ValueBounds bounds;
-    points.ForEachRun(first, last, [&](const double*, const float* ys, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            bounds.Include(ys[i]);
-    });
-    return bounds;
+template <typename Before>
+void Enqueue(std::deque<std::pair<std::size_t, float>>& queue, std::size_t number, float value, Before before) {
+    while (!queue.empty() && !before(queue.back().second, value))
+        queue.pop_back();
+    queue.emplace_back(number, value);
+}
+
+void Dequeue(std::deque<std::pair<std::size_t, float>>& queue, std::size_t number) {
+    if (!queue.empty() && queue.front().first == number)
+        queue.pop_front();
 }
 
 }  // namespace
 
+void ChartValueRange::Added(const ChartPointRing& points) {
+    const std::size_t last = points.BlockCount() - 1;
+    const ChartBlock& block = points.Block(last);
+    if (block.Count() != ChartBlock::Points || (last == 0 && points.Head() != 0))
+        return;
+    const std::size_t number = points.FirstBlockNumber() + last;
+    Enqueue(lows_, number, block.Bounds().Low, [](float earlier, float later) { return earlier < later; });
+    Enqueue(highs_, number, block.Bounds().High, [](float earlier, float later) { return earlier > later; });
+}
+
 void ChartValueRange::Dropped(const ChartPointRing& points) {
-    if (frontDropped_ < frontSize_)
-        ++frontDropped_;
-    if (frontDropped_ == frontSize_)
-        Rebuild(points);
+    // The first block just lost its first point: from now on it is looked at directly. A block
+    // dropped whole had lost its first point long before.
+    if (points.Head() != 1)
+        return;
+    Dequeue(lows_, points.FirstBlockNumber());
+    Dequeue(highs_, points.FirstBlockNumber());
 }
 
 void ChartValueRange::Clear() {
-    suffix_.clear();
-    frontSize_ = 0;
-    frontDropped_ = 0;
-    back_ = {};
+    lows_.clear();
+    highs_.clear();
 }
 
 ValueBounds ChartValueRange::Current(const ChartPointRing& points) const {
-    ValueBounds bounds = back_;
-    if (frontDropped_ < frontSize_) {
-        const std::size_t chunk = frontDropped_ / ChunkPoints;
-        const std::size_t chunkEnd = std::min((chunk + 1) * ChunkPoints, frontSize_);
-        bounds.Include(BoundsOf(points, 0, chunkEnd - frontDropped_));
-        if (chunk + 1 < suffix_.size())
-            bounds.Include(suffix_[chunk + 1]);
-    }
+    ValueBounds bounds;
+    if (points.Size() == 0)
+        return bounds;
+    const ChartBlock& first = points.Block(0);
+    bounds.Include(first.BoundsOf(points.Head(), first.Count()));
+    if (points.BlockCount() > 1)  // a lone block has its dropped points in its own bounds
+        bounds.Include(points.Block(points.BlockCount() - 1).Bounds());
+    if (!lows_.empty())
+        bounds.Include(lows_.front().second);
+    if (!highs_.empty())
+        bounds.Include(highs_.front().second);
     return bounds;
-}
-
-void ChartValueRange::Rebuild(const ChartPointRing& points) {
-    frontSize_ = points.Size();
-    frontDropped_ = 0;
-    back_ = {};
-    suffix_.assign((frontSize_ + ChunkPoints - 1) / ChunkPoints, {});
-    ValueBounds later;
-    for (std::size_t chunk = suffix_.size(); chunk-- > 0;) {
-        later.Include(BoundsOf(points, chunk * ChunkPoints, std::min((chunk + 1) * ChunkPoints, frontSize_)));
-        suffix_[chunk] = later;
-    }
 }

@@ -1,39 +1,23 @@
 #pragma once
 
+#include "chart/ChartBlock.h"
 #include "chart/ChartPointRing.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <limits>
-#include <vector>
-
-struct ValueBounds {
-    double Low = std::numeric_limits<double>::infinity();
-    double High = -std::numeric_limits<double>::infinity();
-
-    bool Empty() const { return Low > High; }
-    void Include(double value) {
-        Low = std::min(Low, value);
-        High = std::max(High, value);
-    }
-    void Include(const ValueBounds& other) {
-        Low = std::min(Low, other.Low);
-        High = std::max(High, other.High);
-    }
-};
+#include <deque>
+#include <utility>
 
 // The lowest and highest Y of the points a ring holds, for scaling the vertical axis after every
-// reading without looking at all points. The points held since the last rebuild are the front; for
-// every chunk of them the bounds of that chunk and all later front points are kept, and the points
-// added since only widen one running bound. When the last front point is dropped, everything held
-// becomes the new front: one pass over all points once per that many drops. Costs 16 bytes per
-// chunk, a thirty-second of a byte per point.
+// reading without looking at all points and without ever rebuilding anything. Full blocks whose
+// points are all held stand in two queues of falling importance (a block whose lowest is undercut
+// by a later block's can never be the lowest again), so the front of a queue is the bound of all of
+// them. The first block, once it lost points, and the last block, while it fills, are looked at
+// directly; a block counted twice does no harm. Adding or dropping a point costs constant time
+// amortised, and at worst one pass over the blocks' bounds (a thousandth of the points).
 class ChartValueRange {
 public:
-    static constexpr std::size_t ChunkPoints = 512;
-
     // Each of these is told after the ring it follows has changed.
-    void Added(double y) { back_.Include(y); }
+    void Added(const ChartPointRing& points);
     void Dropped(const ChartPointRing& points);
     void Clear();
 
@@ -41,10 +25,8 @@ public:
     ValueBounds Current(const ChartPointRing& points) const;
 
 private:
-    void Rebuild(const ChartPointRing& points);
+    using Entry = std::pair<std::size_t, float>;  // a block's number and its lowest or highest Y
 
-    std::vector<ValueBounds> suffix_;  // [k]: front points from chunk k to the end of the front
-    std::size_t frontSize_ = 0;
-    std::size_t frontDropped_ = 0;
-    ValueBounds back_;
+    std::deque<Entry> lows_;   // rising
+    std::deque<Entry> highs_;  // falling
 };

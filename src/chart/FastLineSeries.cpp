@@ -1,7 +1,5 @@
 #include "chart/FastLineSeries.h"
 
-#include "chart/ChartColumnReducer.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -36,7 +34,7 @@ FastLineSeries::FastLineSeries(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPAbstra
 
 void FastLineSeries::AddXY(double x, float y) {
     points_.PushBack({x, y});
-    values_.Added(y);
+    values_.Added(points_);
     Changed();
 }
 
@@ -101,10 +99,10 @@ QCPRange FastLineSeries::getValueRange(bool& foundRange, QCP::SignDomain inSignD
     const std::size_t first = everyKey ? 0 : FirstAtOrAfter(inKeyRange.lower);
     const std::size_t last = everyKey ? points_.Size() : FirstAfter(inKeyRange.upper);
     ValueBounds bounds;
-    points_.ForEachRun(first, std::max(first, last), [&](const double*, const float* ys, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (InDomain(ys[i], inSignDomain))
-                bounds.Include(ys[i]);
+    points_.ForEachRun(first, std::max(first, last), [&](const ChartBlock& block, std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at)
+            if (InDomain(block.Y(at), inSignDomain))
+                bounds.Include(block.Y(at));
     });
     return RangeOf(bounds, foundRange);
 }
@@ -142,20 +140,16 @@ void FastLineSeries::draw(QCPPainter* painter) {
     first = first > 0 ? first - 1 : 0;
     const std::size_t last = std::min(FirstAfter(keyAxis->range().upper) + 1, points_.Size());
 
-    vertices_.clear();
-    ChartColumnReducer reducer(PixelMapOf(*keyAxis), PixelMapOf(*valueAxis), vertices_);
-    points_.ForEachRun(first, last,
-                       [&](const double* xs, const float* ys, std::size_t count) { reducer.Add(xs, ys, count); });
+    columns_.clear();
+    ChartColumnReducer reducer(ChartSpans::ColumnMap(PixelMapOf(*keyAxis)), PixelMapOf(*valueAxis), columns_);
+    points_.ForEachRun(
+        first, last, [&](const ChartBlock& block, std::size_t from, std::size_t to) { reducer.Add(block, from, to); });
     reducer.Finish();
 
-    // Separate segments in one call: a wide polyline through thousands of vertices is many times
-    // slower in the raster engine.
-    segments_.clear();
-    for (std::size_t i = 1; i < vertices_.size(); ++i)
-        segments_.emplace_back(vertices_[i - 1], vertices_[i]);
-    painter->setPen(mPen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawLines(segments_.data(), static_cast<int>(segments_.size()));
+    const std::vector<QRect>& spans = spans_.Build(columns_, clipRect());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(mPen.color());
+    painter->drawRects(spans.data(), static_cast<int>(spans.size()));
 }
 
 void FastLineSeries::drawLegendIcon(QCPPainter* painter, const QRectF& rect) const {

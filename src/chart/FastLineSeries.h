@@ -1,18 +1,18 @@
 #pragma once
 
+#include "chart/ChartColumnReducer.h"
 #include "chart/ChartPointRing.h"
+#include "chart/ChartSpans.h"
 #include "chart/ChartValueRange.h"
 
 #include <qcustomplot.h>
-#include <QLineF>
-#include <QPointF>
 #include <functional>
 #include <vector>
 
 // The one line of the chart: points in ascending X, appended at the end and dropped at the start.
 // Adding and dropping a point take constant time, and so does finding the range the axes need. A
-// frame draws at most four vertices per pixel column, so it costs about the same whether the
-// series holds a hundred points or a million.
+// frame reduces the points to one column each pixel across and fills the line's pixels column by
+// column, so it costs about the same whether the series holds a hundred points or a million.
 class FastLineSeries : public QCPAbstractPlottable {
 public:
     FastLineSeries(QCPAxis* keyAxis, QCPAxis* valueAxis);
@@ -44,7 +44,7 @@ private:
 
     ChartPointRing points_;
     ChartValueRange values_;
-    // Kept from frame to frame: fresh buffers of this size cost page faults on every frame.
-    std::vector<QPointF> vertices_;
-    std::vector<QLineF> segments_;
+    // Kept from frame to frame: fresh buffers cost page faults on every frame.
+    std::vector<ChartColumn> columns_;
+    ChartSpans spans_;
 };

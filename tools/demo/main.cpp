@@ -2,15 +2,29 @@
 // single thermometer drifts around 22-24 degrees.
 //   KORVELIN_DEMO_INSTANCE_DIR: where the demo keeps its instance mark instead of the program's
 //   place, so that tests never meet a Korvelin the same user runs meanwhile.
+//   KORVELIN_DEMO_CHART_POINTS: that many readings in the chart before the window shows, as after
+//   a long run (the series keeps at most SeriesCount of them), for measuring a full chart.
 #include "app/Startup.h"
 #include "os/WorkingDirectory.h"
 #include "simulation/ScenarioPlayer.h"
 #include "simulation/SimulatedHid.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
 namespace {
+
+// A slow swing with sensor noise, in tenths of a degree.
+void FillChart(TFormMain& FormMain) {
+    const char* points = std::getenv("KORVELIN_DEMO_CHART_POINTS");
+    const long count = points ? std::strtol(points, nullptr, 10) : 0;
+    for (long k = 0; k < count; ++k) {
+        const unsigned noise = (static_cast<unsigned>(k) * 2654435761u) >> 24;
+        FormMain.AddChartPoint(
+            static_cast<float>(std::floor((22 + 4 * std::sin(k / 20000.0) + noise / 256.0) * 10) / 10));
+    }
+}
 
 QString InstanceDirectory() {
     const char* own = std::getenv("KORVELIN_DEMO_INSTANCE_DIR");
@@ -41,6 +55,7 @@ int main(int argc, char** argv) {
         return Environment{std::move(hid), InstanceDirectory(), &CurrentDirectory};
     };
     return RunProgram(argv[0], environment, [&](TFormMain& FormMain) {
+        FillChart(FormMain);
         if (argc == 2)
             PlayScenario(
                 steps, *sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
