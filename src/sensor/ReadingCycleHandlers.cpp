@@ -28,6 +28,7 @@ void TFormMain::TimerGetTempTimer(QObject*) {
         Temperature->SetFontSize(20);
         Temperature->SetCaption(QStringLiteral("нет сенсора"));
         TrayIcon->SetHint(QStringLiteral("Korvelin"));
+        ShowNoReadingInTray();
         Chart->SetTitleLine(QStringLiteral("Текущая температура"));
         return;
     }
@@ -40,6 +41,7 @@ void TFormMain::TimerGetTempTimer(QObject*) {
     Temperature->SetCaption(reading.ReadingText + QStringLiteral("°C"));
     TrayIcon->SetHint(QStringLiteral("Korvelin\nТекущая температура: ") + reading.ReadingText + QStringLiteral("°C"));
     Chart->SetTitleLine(QStringLiteral("Текущая температура ") + reading.ReadingText + QStringLiteral("°C"));
+    ShowReadingInTray(reading);
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
 }

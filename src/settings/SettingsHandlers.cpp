@@ -18,6 +18,9 @@ int32_t ReadingInterval(int32_t seconds) {
     return static_cast<int32_t>(std::clamp<int64_t>(ms, 2000, longest));
 }
 
+// A week: longer than anyone waits for a reminder, short enough for any millisecond count.
+constexpr int32_t MaxRepeatMinutes = 7 * 24 * 60;
+
 }  // namespace
 
 void TFormMain::ApplySettings() {
@@ -40,4 +43,11 @@ void TFormMain::ApplySettings() {
     if (AutoHide > 0)
         TimerAutoHide->SetInterval(static_cast<uint32_t>(AutoHide) * 1000);
     SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
+
+    TrayTemperature = ini.ReadInteger("VIEW", "TrayTemperature", 0) == 1;
+    const AlarmLimits limits{ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
+                             std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};
+    Alarm.reset();
+    if (limits.High || limits.Low)
+        Alarm.emplace(limits);
 }
