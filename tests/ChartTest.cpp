@@ -66,13 +66,13 @@ TEST_F(ChartPoints, XStartsAtZeroAndStepsByWholeSecondsOfTheIntervalKeepingAtMos
 TEST_F(ChartPoints, XKeepsGrowingAcrossRemovalAbsentSensorAndReattach) {
     Start();
     Plug("a");
-    form->TimerGetTempTimer(nullptr);
-    form->TimerGetTempTimer(nullptr);
+    Tick();
+    Tick();
     hid->Find("a")->Report = {0, 1, 0xFF, 0, 0x55, 0xAA};
-    form->TimerGetTempTimer(nullptr);
+    Tick();
     Unplug("a");
     Plug("a");
-    form->TimerGetTempTimer(nullptr);
+    Tick();
     EXPECT_EQ(XsOf(*form->Series1), (std::vector<double>{0, 2, 4}));
 }
 

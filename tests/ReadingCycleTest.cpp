@@ -14,7 +14,6 @@ protected:
         Start();
         return Plug("s1", "Thermo", std::move(report));
     }
-    void Tick() { form->TimerGetTempTimer(form->TimerGetTemp); }
 };
 
 TEST_F(ReadingCycle, AValidReportIsShownEverywhere) {
@@ -64,6 +63,27 @@ TEST_F(ReadingCycle, InvalidReportsAndFailedReadsChangeNothing) {
     EXPECT_TRUE(ReadWorkFile("KORVELIN.dat").isEmpty());
 }
 
+TEST_F(ReadingCycle, AReportLongerThanTheUsualBufferIsReadWhole) {
+    for (uint16_t length : {21, 33, 64}) {
+        SCOPED_TRACE(length);
+        form.reset();
+        Start();
+        SimulatedHid::Sensor sensor;
+        sensor.Feature = length;
+        sensor.Report.assign(length, 0xEE);  // under AddressSanitizer a shorter buffer is a crash
+        sensor.Report[1] = 0;
+        sensor.Report[2] = 17;
+        sensor.Report[3] = 4;
+        sensor.Report[4] = 0x55;
+        sensor.Report[5] = 0xAA;
+        hid->Plug("big", sensor);
+        Deliver();
+        Tick();
+        EXPECT_EQ(form->FeatureLength, length);
+        EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("17.25°C"));
+    }
+}
+
 TEST_F(ReadingCycle, ReadsWithTheDevicesFeatureLengthAndRearmsTheTimer) {
     WriteSettings("[TIMERS]\nGetTemp=5\n");
     Start();
@@ -86,9 +106,11 @@ TEST_F(ReadingCycle, TheTimerDrivesTheCycle) {
     Attach({0, 0, 23, 8, 0x55, 0xAA});
     clock.Steady += 1999;
     form->TimerGetTemp->CheckDue();
+    AwaitRead();
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
     clock.Steady += 1;
     form->TimerGetTemp->CheckDue();
+    AwaitRead();
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("23.50°C"));
 }
 

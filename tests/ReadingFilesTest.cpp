@@ -34,7 +34,7 @@ protected:
         return sensor;
     }
     void Tick() {
-        form->TimerGetTempTimer(form->TimerGetTemp);
+        FormTest::Tick();
         ++clock.Now.Second;
     }
     QStringList Leftovers() const { return QDir(workDir).entryList({"KORVELIN.dat.*"}, QDir::Files | QDir::Hidden); }
@@ -308,7 +308,7 @@ TEST_F(ReadingFiles, AReaderNeverSeesThePresentFileEmptyOrHalfWritten) {
     });
     for (int reading = 0; reading < 2000; ++reading) {
         clock.Now.Second = reading % 60;
-        form->TimerGetTempTimer(form->TimerGetTemp);
+        Tick();
     }
     done = true;
     reader.join();

@@ -66,8 +66,9 @@ TEST_F(Selection, FiltersCompareWholeTextsExactly) {
         form.reset();
         WriteSettings(c.Ini);
         Start();
-        Plug("s1");
+        const SimulatedHid::Sensor& sensor = Plug("s1");
         EXPECT_EQ(Watching(), c.Attaches);
+        EXPECT_EQ(sensor.Opens, c.Attaches ? 1 : 0) << "a device that does not match is never opened";
     }
 }
 
@@ -100,8 +101,8 @@ TEST_F(Selection, AfterAnAttachOnlyADeviceWithTheSameValuesReplacesIt) {
 TEST_F(Selection, RemovalOfTheWatchedDeviceStopsReading) {
     Start();
     SimulatedHid::Sensor& sensor = Plug("s1");
-    form->TimerGetTempTimer(form->TimerGetTemp);
-    form->TimerGetTempTimer(form->TimerGetTemp);
+    Tick();
+    Tick();
     ASSERT_EQ(form->TrayIcon->Hint(), QStringLiteral("Korvelin\nТекущая температура: 23.50°C"));
 
     Unplug("s1");
@@ -130,7 +131,7 @@ TEST_F(Selection, RemovalOfAnUnwatchedDeviceChangesNothing) {
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("нет USB-датчика"));
 
     Plug("s1");
-    form->TimerGetTempTimer(form->TimerGetTemp);
+    Tick();
     Plug("mouse", "Mouse");
     Unplug("mouse");
     EXPECT_TRUE(Watching());
@@ -141,10 +142,35 @@ TEST_F(Selection, RemovalOfAnUnwatchedDeviceChangesNothing) {
 TEST_F(Selection, AttachAfterReadingsKeepsTheHintUntilTheNextReading) {
     Start();
     Plug("s1");
-    form->TimerGetTempTimer(form->TimerGetTemp);
+    Tick();
+    ASSERT_EQ(form->Temperature->FontSize(), 40);
+    ASSERT_EQ(form->Chart->TitleLine(), QStringLiteral("Текущая температура 23.50°C"));
     Plug("s2");
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
+    EXPECT_EQ(form->Temperature->FontSize(), 20);
+    EXPECT_EQ(form->Chart->TitleLine(), QStringLiteral("Текущая температура"));
     EXPECT_EQ(form->TrayIcon->Hint(), QStringLiteral("Korvelin\nТекущая температура: 23.50°C"));
+}
+
+TEST_F(Selection, DevicesPresentBeforeTheWindowMeetTheFiltersOfTheSettings) {
+    WriteSettings("[HID]\nProductName=Thermo\n");
+    SimulatedHid::Sensor *keyboard = nullptr, *thermometer = nullptr, *mouse = nullptr;
+    Start(nullptr, [&](SimulatedHid& present) {
+        SimulatedHid::Sensor device;
+        device.Product = "Keyboard";
+        keyboard = &present.Plug("keyboard", device);
+        device.Product = "Thermo";
+        device.Report = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+        thermometer = &present.Plug("s1", device);
+        device.Product = "Mouse";
+        mouse = &present.Plug("mouse", device);
+    });
+    EXPECT_TRUE(Watching());
+    EXPECT_EQ(form->Device->PhysicalDeviceObjectName(), thermometer->Identity);
+    EXPECT_EQ(thermometer->Opens, 1);
+    EXPECT_EQ(keyboard->Opens, 0);
+    EXPECT_EQ(mouse->Opens, 0);
+    EXPECT_EQ(Edits(), QStringList({"Thermo", "", "0", "0"}));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(Startup, ASecondInstanceIsRefusedAndTouchesNoDevice) {
     // The device notice arrives while the refusal is on screen.
     boxes.DuringMessage = [] { QCoreApplication::processEvents(); };
 
-    TFormMain second(Environment{std::move(secondHid), markDir.path(), [] { return currentWorkDir; }});
+    TFormMain second(Environment{std::move(secondHid), {markDir.path()}, [] { return currentWorkDir; }});
     Deliver();
 
     ASSERT_EQ(boxes.Shown.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(Startup, ClosingWithADeviceClosesItOnceAndLaterTicksReadNothing) {
     form->close();
     EXPECT_EQ(sensor.Closes, 1);
     EXPECT_FALSE(sensor.Open);
-    form->TimerGetTempTimer(form->TimerGetTemp);
+    Tick();
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
 }
 

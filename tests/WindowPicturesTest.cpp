@@ -33,7 +33,7 @@ TEST_F(WindowPictures, BothViewsAtTheStartingSize) {
         const double celsius = 23.0 + 1.5 * std::sin(reading / 6.0) + reading / 20.0;
         const int sixteenths = int(std::lround(celsius * 16));
         sensor.Report = {0, 0, uint8_t(sixteenths / 16), uint8_t(sixteenths % 16), 0x55, 0xAA, 0, 0, 0};
-        form->TimerGetTempTimer(form->TimerGetTemp);
+        Tick();
     }
     Save("window-reading.png");
 

@@ -17,7 +17,7 @@ const QString InstanceMarkName = QStringLiteral("KORVELIN_some_big_big_unique_at
 }
 
 void TFormMain::FormCreate(QObject*) {
-    if (InstanceAtom.Add(instanceMarkDirectory_, InstanceMarkName) == InstanceMark::Outcome::AlreadyRunning) {
+    if (InstanceAtom.Add(instanceMarkDirectories_, InstanceMarkName) == InstanceMark::Outcome::AlreadyRunning) {
         // The box runs a nested event loop that may deliver the first device notice, a click on the
         // icon or a choice from its menu: a refused instance must not attach to anything, show its
         // window or close it, so it stops listening before it asks.
@@ -44,6 +44,7 @@ void TFormMain::FormCreate(QObject*) {
 }
 
 void TFormMain::FormClose(QObject*) {
+    ++watchChanges_;
     InstanceAtom.Delete();
     if (TimerGetTemp->Enabled())
         Device->CloseFile();

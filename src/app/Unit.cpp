@@ -1,6 +1,7 @@
 #include "app/Unit.h"
 
 #include "chart/Chart.h"
+#include "hid/FeatureReader.h"
 #include "hid/HidDeviceController.h"
 #include "hid/HidrawBackend.h"
 #include "mqtt/MqttPublisher.h"
@@ -29,11 +30,11 @@ constexpr QPoint HalfOuterSize(270 / 2, 190 / 2);
 }  // namespace
 
 Environment SystemEnvironment() {
-    return {std::make_unique<HidrawBackend>(), InstanceMark::DefaultDirectory(), &CurrentDirectory};
+    return {std::make_unique<HidrawBackend>(), InstanceMark::DefaultDirectories(), &CurrentDirectory};
 }
 
 TFormMain::TFormMain(Environment environment)
-    : instanceMarkDirectory_(environment.InstanceMarkDirectory), currentDirectory_(environment.CurrentDirectory) {
+    : instanceMarkDirectories_(environment.InstanceMarkDirectories), currentDirectory_(environment.CurrentDirectory) {
     CreateComponents(std::move(environment.Hid));
     Application::Guard([this] { FormCreate(this); });
 }
@@ -79,6 +80,7 @@ void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
     Chart->setGeometry(56, 15, 185, 130);
     Chart->hide();
     Series1 = Chart->Series1();
+    Reader = new FeatureReader(this);
 
     setTabOrder(ProductName, VendorName);
     setTabOrder(VendorName, ProductID);

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Chart;
 class FastLineSeries;
+class FeatureReader;
 class GradientLabel;
 class HidDevice;
 class HidDeviceController;
@@ -24,7 +26,7 @@ class TrayIcon;
 // What the window takes from the system. The program passes the real system; tests their own.
 struct Environment {
     std::unique_ptr<HidBackend> Hid;
-    QString InstanceMarkDirectory;
+    QStringList InstanceMarkDirectories;
     std::string (*CurrentDirectory)();
 };
 Environment SystemEnvironment();
@@ -53,6 +55,7 @@ public:
     ::Chart* Chart;
     FastLineSeries* Series1;
     std::unique_ptr<MqttPublisher> Mqtt;  // only with [MQTT] Host set in KORVELIN.ini
+    FeatureReader* Reader;  // reads the watched device's report off the GUI thread
 
     // The window's own fields.
     QString LastStamp;
@@ -77,6 +80,10 @@ public:
     void TimerGetTempTimer(QObject* Sender);
     // app/ViewHandlers.cpp: the label and chart views.
     void TemperatureChartClick(QObject* Sender);
+
+    // The feature read runs on Reader's thread; the steps after it run here once it has returned,
+    // with its result.
+    void ShowReport(const std::vector<uint8_t>& Buffer);
     void AddChartPoint(float Value);
     // records/ReadingFilesHandlers.cpp: the current-reading and history files.
     void WriteReadingFiles(const QString& ReadingText);
@@ -97,6 +104,9 @@ private:
     void ApplySettings();                                    // settings/SettingsHandlers.cpp
 
     bool chartFillsClient_ = false;
-    QString instanceMarkDirectory_;
+    // Counts attaches, removals of the watched device and the close: a read's result is shown only
+    // when none came between the tick that asked it and its return.
+    unsigned watchChanges_ = 0;
+    QStringList instanceMarkDirectories_;
     std::string (*currentDirectory_)();
 };

@@ -2,10 +2,14 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 // One HID device as the controller reports it. The controller owns every device object; the
-// program only keeps references to them between events.
-class HidDevice {
+// program only keeps references to them between events. A read may run on another thread than
+// the one that opens and closes the device: a close asked while a read runs is carried out by the
+// reading thread once the read has returned, so a handle is never closed under a running read.
+class HidDevice : public std::enable_shared_from_this<HidDevice> {
 public:
     virtual ~HidDevice() = default;
 
@@ -20,10 +24,20 @@ public:
     virtual QString PhysicalDeviceObjectName() const = 0;
 
     // Opening may fail; the outcome is not needed, since reads on an unopened device simply fail.
-    virtual void OpenFile() = 0;
+    void OpenFile();
     // Closes the handle when one is open; does nothing otherwise.
-    virtual void CloseFile() = 0;
+    void CloseFile();
     // Reads the feature report whose ID is in buffer[0] into buffer[0..length). Never writes past
     // length. Fails (returns false) when the device is not open or does not answer.
-    virtual bool GetFeature(uint8_t* buffer, int length) = 0;
+    bool GetFeature(uint8_t* buffer, int length);
+
+protected:
+    virtual void Open() = 0;
+    virtual void Close() = 0;  // also when nothing is open
+    virtual bool ReadFeature(uint8_t* buffer, int length) = 0;
+
+private:
+    std::mutex mutex_;
+    bool reading_ = false;
+    bool closeAfterRead_ = false;
 };

@@ -48,7 +48,7 @@ void HidDeviceController::DeviceChange() {
         const DeviceChanges changes = CompareDevices(knownNames, presentNames);
 
         for (size_t index : changes.Removed) {
-            std::unique_ptr<HidDevice> gone = std::move(known_[index]);
+            const std::shared_ptr<HidDevice> gone = std::move(known_[index]);
             known_.erase(known_.begin() + static_cast<std::ptrdiff_t>(index));
             gone->CloseFile();
             if (OnRemoval)

@@ -22,7 +22,8 @@ private:
     void DeviceChange();
 
     std::unique_ptr<HidBackend> backend_;
-    std::vector<std::unique_ptr<HidDevice>> known_;  // in arrival order
+    // In arrival order. Shared, so that a read still running on a device that has left keeps it alive.
+    std::vector<std::shared_ptr<HidDevice>> known_;
     bool queued_ = false;
     bool inDeviceChange_ = false;
     bool changedMeanwhile_ = false;

@@ -44,7 +44,7 @@ public:
           productId_(info.product_id),
           featureLength_(FeatureLengthOf(node_)),
           identity_(IdentityOf(node_)) {}
-    ~HidrawDevice() override { CloseFile(); }
+    ~HidrawDevice() override { Close(); }
 
     QString GetProductName() const override { return product_; }
     QString GetVendorName() const override { return vendor_; }
@@ -53,16 +53,17 @@ public:
     uint16_t FeatureReportByteLength() const override { return featureLength_; }
     QString PhysicalDeviceObjectName() const override { return identity_; }
 
-    void OpenFile() override {
+protected:
+    void Open() override {
         if (!handle_)
             handle_ = hid_open_path(node_.toLocal8Bit().constData());
     }
-    void CloseFile() override {
+    void Close() override {
         if (handle_)
             hid_close(handle_);
         handle_ = nullptr;
     }
-    bool GetFeature(uint8_t* buffer, int length) override {
+    bool ReadFeature(uint8_t* buffer, int length) override {
         return handle_ && length > 0 && hid_get_feature_report(handle_, buffer, static_cast<size_t>(length)) >= 0;
     }
 

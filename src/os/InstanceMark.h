@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
-// The mark of the running instance: an exclusive lock on a file in the user's own runtime
-// directory. The lock belongs to the process, so a killed or crashed instance does not keep later
-// starts out.
+// The mark of the running instance: an exclusive lock on a file in each of the instance places.
+// A lock belongs to the process, so a killed or crashed instance does not keep later starts out.
 class InstanceMark {
 public:
     InstanceMark() = default;
@@ -15,16 +16,18 @@ public:
     ~InstanceMark();
 
     enum class Outcome { Added, AlreadyRunning, Failed };
-    // Takes the mark named name in directory. Failed means no mark could be made: the instance
-    // may run, it just does not keep later starts out.
-    Outcome Add(const QString& directory, const QString& name);
+    // Takes the mark named name, for this machine, in every one of directories that can hold it: a
+    // directory of this user's, whose mode is made 0700 when it is wider, reached without following
+    // a symbolic link. AlreadyRunning when another process holds it in any of them; Failed when no
+    // directory could hold it: the instance may run, it just does not keep later starts out.
+    Outcome Add(const QStringList& directories, const QString& name);
     void Delete();  // does nothing when no mark is held
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return !fds_.empty(); }
 
-    // The user's runtime directory when it is safe (owned by the user, mode 0700), else a private
-    // directory in the user's home.
-    static QString DefaultDirectory();
+    // Where every start of this user looks, whatever existed at its start: the user's runtime
+    // directory and the program's own directory in the home, which is made when missing.
+    static QStringList DefaultDirectories();
 
 private:
-    int fd_ = -1;
+    std::vector<int> fds_;
 };

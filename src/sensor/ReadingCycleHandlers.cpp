@@ -1,31 +1,44 @@
 #include "app/Unit.h"
 
 #include "chart/Chart.h"
+#include "hid/FeatureReader.h"
 #include "hid/HidDevice.h"
 #include "mqtt/MqttPublisher.h"
 #include "sensor/SensorReport.h"
+#include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 #include <QDateTime>
-#include <algorithm>
-#include <vector>
 
 namespace {
 constexpr size_t ReportBufferSize = 20;
 }
 
+// A sensor that does not answer must not stop the window, so the read runs on the reader's thread
+// and the rest of the cycle follows when it returns; a tick while it runs asks nothing more.
 void TFormMain::TimerGetTempTimer(QObject*) {
-    if (!Device)
+    if (!Device || Reader->Busy())
         return;
+    const unsigned askedAt = watchChanges_;
     // A device whose report is longer than the usual buffer gets a buffer of its own length, so the
     // read never writes past it.
-    std::vector<uint8_t> buffer(std::max<size_t>(ReportBufferSize, static_cast<size_t>(std::max(FeatureLength, 0))));
-    Device->GetFeature(buffer.data(), FeatureLength);
-    TimerGetTemp->SetInterval(static_cast<uint32_t>(GetTempMs));
+    Reader->Read(*Device, FeatureLength, ReportBufferSize, [this, askedAt](std::vector<uint8_t> buffer) {
+        if (askedAt != watchChanges_)
+            return;
+        Application::Guard([this, &buffer] { ShowReport(buffer); });
+    });
+}
 
-    const SensorReport report = DecodeSensorReport(buffer);
+void TFormMain::ShowReport(const std::vector<uint8_t>& Buffer) {
+    TimerGetTemp->SetInterval(static_cast<uint32_t>(GetTempMs));
+    // The next tick comes a full period after this read returned, so a slow device is asked at
+    // most once a period.
+    TimerGetTemp->SetEnabled(false);
+    TimerGetTemp->SetEnabled(true);
+
+    const SensorReport report = DecodeSensorReport(Buffer);
     if (report.Kind == ReportKind::SensorAbsent) {
         Temperature->SetFontSize(20);
         Temperature->SetCaption(QStringLiteral("нет сенсора"));

@@ -26,6 +26,7 @@ void TFormMain::HidDeviceControllerArrival(HidDevice* HidDev) {
         !Passes(VendorID, vendorId))
         return;
 
+    ++watchChanges_;
     CounterTicks = 0;
     Device = HidDev;
     LastStamp.clear();
@@ -48,6 +49,7 @@ void TFormMain::HidDeviceControllerArrival(HidDevice* HidDev) {
 void TFormMain::HidDeviceControllerRemoval(HidDevice* HidDev) {
     if (!Device || HidDev->PhysicalDeviceObjectName() != Device->PhysicalDeviceObjectName())
         return;
+    ++watchChanges_;
     TimerGetTemp->SetEnabled(false);
     Device->CloseFile();
     CounterTicks = 0;

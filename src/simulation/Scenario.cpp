@@ -1,10 +1,13 @@
 #include "simulation/Scenario.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -48,11 +51,14 @@ T Number(const std::string& text, int base, T max, int lineNo, const char* what)
     return static_cast<T>(value);
 }
 
-double Seconds(const std::string& text, int lineNo) {
+double Seconds(const std::string& text, int lineNo, const char* what) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
-        Fail(lineNo, "bad time '" + text + "'");
+        Fail(lineNo, std::string("bad ") + what + " '" + text + "'");
+    if (value > ScenarioStep::MaxSeconds)
+        Fail(lineNo, std::string(what) + " '" + text + "' is beyond the longest wait the timers hold (" +
+                         std::to_string(static_cast<int64_t>(ScenarioStep::MaxSeconds)) + " seconds)");
     return value;
 }
 
@@ -97,11 +103,10 @@ void ReadPlugAttributes(ScenarioStep& step, const std::vector<std::string>& word
 }  // namespace
 
 std::vector<ScenarioStep> ParseScenario(std::string_view text) {
-    static const std::map<std::string, ScenarioStep::Action> actions = {{"plug", ScenarioStep::Action::Plug},
-                                                                        {"report", ScenarioStep::Action::Report},
-                                                                        {"fail", ScenarioStep::Action::Fail},
-                                                                        {"unplug", ScenarioStep::Action::Unplug},
-                                                                        {"quit", ScenarioStep::Action::Quit}};
+    static const std::map<std::string, ScenarioStep::Action> actions = {
+        {"plug", ScenarioStep::Action::Plug},     {"report", ScenarioStep::Action::Report},
+        {"fail", ScenarioStep::Action::Fail},     {"hang", ScenarioStep::Action::Hang},
+        {"unplug", ScenarioStep::Action::Unplug}, {"quit", ScenarioStep::Action::Quit}};
 
     std::vector<ScenarioStep> steps;
     int lineNo = 0;
@@ -119,9 +124,9 @@ std::vector<ScenarioStep> ParseScenario(std::string_view text) {
             continue;
         ScenarioStep step;
         step.Line = lineNo;
-        step.Seconds = Seconds(words[0], lineNo);
+        step.Seconds = Seconds(words[0], lineNo, "time");
         if (words.size() < 2 || !actions.contains(words[1]))
-            Fail(lineNo, "expected plug, report, fail, unplug or quit");
+            Fail(lineNo, "expected plug, report, fail, hang, unplug or quit");
         step.What = actions.at(words[1]);
         if (step.What == ScenarioStep::Action::Quit) {
             if (words.size() != 2)
@@ -140,6 +145,11 @@ std::vector<ScenarioStep> ParseScenario(std::string_view text) {
             for (size_t i = 3; i < words.size(); ++i)
                 step.Bytes.push_back(Number<uint8_t>(words[i], 16, 0xFF, lineNo, "byte"));
             break;
+        case ScenarioStep::Action::Hang:
+            if (words.size() != 4)
+                Fail(lineNo, "'hang' takes a device id and a number of seconds");
+            step.HangSeconds = Seconds(words[3], lineNo, "hang time");
+            break;
         default:
             if (words.size() != 3)
                 Fail(lineNo, "'" + words[1] + "' takes only a device id");
@@ -150,10 +160,37 @@ std::vector<ScenarioStep> ParseScenario(std::string_view text) {
 }
 
 std::vector<ScenarioStep> LoadScenario(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file)
-        throw ScenarioError("cannot read " + fileName);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseScenario(text.str());
+    // Opened first and checked through the descriptor, so what is checked is what is read.
+    struct Descriptor {
+        int Fd;
+        ~Descriptor() {
+            if (Fd >= 0)
+                close(Fd);
+        }
+    } file{open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const int fd = file.Fd;
+    if (fd < 0)
+        throw ScenarioError(std::string("cannot read it: ") + std::strerror(errno));
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        throw ScenarioError(std::string("cannot read it: ") + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw ScenarioError("not a regular file");
+    if (static_cast<uint64_t>(info.st_size) > MaxScenarioBytes)
+        throw ScenarioError("longer than " + std::to_string(MaxScenarioBytes) + " bytes");
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw ScenarioError(std::string("cannot read it: ") + std::strerror(errno));
+        if (got == 0)
+            break;
+        text.append(chunk, static_cast<size_t>(got));
+        if (text.size() > MaxScenarioBytes)
+            throw ScenarioError("longer than " + std::to_string(MaxScenarioBytes) + " bytes");
+    }
+    return ParseScenario(text);
 }

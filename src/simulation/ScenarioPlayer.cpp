@@ -19,6 +19,9 @@ bool CarryStep(const ScenarioStep& step, SimulatedSensors& sensors) {
     case ScenarioStep::Action::Fail:
         sensors.Fail(step.Id);
         break;
+    case ScenarioStep::Action::Hang:
+        sensors.Hang(step.Id, step.HangSeconds);
+        break;
     case ScenarioStep::Action::Unplug:
         sensors.Unplug(step.Id);
         break;

@@ -1,9 +1,16 @@
 #include "simulation/SimulatedHid.h"
 
 #include <algorithm>
-#include <cstring>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
+
+// Guards what a read takes from the sensors against the steps that change them.
+std::mutex sensorsMutex;
+std::condition_variable sensorsChanged;
+int heldReads = 0;
 
 class SimulatedDevice : public HidDevice {
 public:
@@ -16,25 +23,38 @@ public:
     uint16_t FeatureReportByteLength() const override { return sensor_->Feature; }
     QString PhysicalDeviceObjectName() const override { return sensor_->Identity; }
 
-    void OpenFile() override {
+protected:
+    void Open() override {
+        std::lock_guard lock(sensorsMutex);
         ++sensor_->Opens;
         open_ = sensor_->Openable;
         sensor_->Open = open_;
     }
-    void CloseFile() override {
+    void Close() override {
+        std::lock_guard lock(sensorsMutex);
         if (!open_)
             return;
         ++sensor_->Closes;
         open_ = false;
         sensor_->Open = false;
     }
-    bool GetFeature(uint8_t* buffer, int length) override {
+    bool ReadFeature(uint8_t* buffer, int length) override {
+        std::unique_lock lock(sensorsMutex);
         ++sensor_->Reads;
-        if (!open_ || sensor_->Failing || length <= 0)
+        if (!open_ || length <= 0)
             return false;
-        const size_t n = std::min(sensor_->Report.size(), static_cast<size_t>(length));
-        std::memcpy(buffer, sensor_->Report.data(), n);
-        std::memset(buffer + n, 0, static_cast<size_t>(length) - n);
+        const SimulatedHid::Sensor& sensor = *sensor_;
+        if (sensor.HangSeconds > 0) {
+            ++heldReads;
+            sensorsChanged.wait_for(lock, std::chrono::duration<double>(sensor.HangSeconds),
+                                    [&] { return sensor.HangSeconds == 0 || !sensor.Present; });
+            --heldReads;
+        }
+        if (sensor.Failing || !sensor.Present)
+            return false;
+        const size_t n = std::min(sensor.Report.size(), static_cast<size_t>(length));
+        std::copy_n(sensor.Report.begin(), n, buffer);
+        std::fill(buffer + n, buffer + length, 0);
         return true;
     }
 
@@ -46,12 +66,13 @@ private:
 }  // namespace
 
 SimulatedHid::Sensor& SimulatedHid::Plug(const std::string& id, Sensor sensor) {
-    std::erase_if(plugged_, [&](const auto& entry) { return entry.first == id; });
+    Remove(id);
     sensor.Identity = QStringLiteral("sim:%1#%2").arg(QString::fromStdString(id)).arg(++plugs_);
-    plugged_.emplace_back(id, std::make_shared<Sensor>(std::move(sensor)));
+    everPlugged_.push_back(std::make_shared<Sensor>(std::move(sensor)));
+    plugged_.emplace_back(id, everPlugged_.back());
     if (OnChange)
         OnChange();
-    return *plugged_.back().second;
+    return *everPlugged_.back();
 }
 
 void SimulatedHid::Plug(const std::string& id, const SensorIdentity& identity) {
@@ -65,21 +86,48 @@ void SimulatedHid::Plug(const std::string& id, const SensorIdentity& identity) {
 }
 
 void SimulatedHid::SetReport(const std::string& id, const std::vector<uint8_t>& report) {
+    std::lock_guard lock(sensorsMutex);
     if (Sensor* sensor = Find(id)) {
         sensor->Report = report;
         sensor->Failing = false;
+        sensor->HangSeconds = 0;
     }
+    sensorsChanged.notify_all();
 }
 
 void SimulatedHid::Fail(const std::string& id) {
-    if (Sensor* sensor = Find(id))
+    std::lock_guard lock(sensorsMutex);
+    if (Sensor* sensor = Find(id)) {
         sensor->Failing = true;
+        sensor->HangSeconds = 0;
+    }
+    sensorsChanged.notify_all();
+}
+
+void SimulatedHid::Hang(const std::string& id, double seconds) {
+    std::lock_guard lock(sensorsMutex);
+    if (Sensor* sensor = Find(id))
+        sensor->HangSeconds = seconds;
 }
 
 void SimulatedHid::Unplug(const std::string& id) {
-    std::erase_if(plugged_, [&](const auto& entry) { return entry.first == id; });
+    Remove(id);
     if (OnChange)
         OnChange();
+}
+
+void SimulatedHid::Remove(const std::string& id) {
+    std::lock_guard lock(sensorsMutex);
+    for (auto& [name, sensor] : plugged_)
+        if (name == id)
+            sensor->Present = false;
+    std::erase_if(plugged_, [&](const auto& entry) { return entry.first == id; });
+    sensorsChanged.notify_all();
+}
+
+int SimulatedHid::HeldReads() {
+    std::lock_guard lock(sensorsMutex);
+    return heldReads;
 }
 
 SimulatedHid::Sensor* SimulatedHid::Find(const std::string& id) {

@@ -24,5 +24,8 @@ public:
     virtual void SetReport(const std::string& id, const std::vector<uint8_t>& report) = 0;
     // Every read fails from now on, until the next report.
     virtual void Fail(const std::string& id) = 0;
+    // Every read answers only after seconds from now on, as a sensor whose firmware hangs; the next
+    // report or fail ends that, and a read still waiting then gets its answer at once.
+    virtual void Hang(const std::string& id, double seconds) = 0;
     virtual void Unplug(const std::string& id) = 0;
 };

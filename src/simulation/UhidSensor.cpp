@@ -85,6 +85,44 @@ void UhidSensor::SetReport(std::vector<uint8_t> bytes) {
     if (bytes.size() > UHID_DATA_MAX)
         bytes.resize(UHID_DATA_MAX);
     report_ = std::move(bytes);
+    failing_ = false;
+    hangSeconds_ = 0;
+    AnswerHeld(true);
+}
+
+void UhidSensor::SetFailing(bool failing) {
+    failing_ = failing;
+    hangSeconds_ = 0;
+    AnswerHeld(true);
+}
+
+std::optional<double> UhidSensor::SecondsToNextAnswer() const {
+    if (held_.empty())
+        return std::nullopt;
+    const Clock::time_point first =
+        std::min_element(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.Due < b.Due; })->Due;
+    return std::max(0.0, std::chrono::duration<double>(first - Clock::now()).count());
+}
+
+// An answer to a request the kernel has given up on carries an id it no longer waits for, and the
+// kernel drops it.
+void UhidSensor::AnswerHeld(bool all) {
+    const Clock::time_point now = Clock::now();
+    std::vector<Held> still;
+    for (const Held& held : held_) {
+        if (all || held.Due <= now)
+            AnswerReport(held.Request);
+        else
+            still.push_back(held);
+    }
+    held_ = std::move(still);
+}
+
+void UhidSensor::AnswerReport(uint32_t request) {
+    if (failing_)
+        Answer(request, EIO, {});
+    else
+        Answer(request, 0, report_);
 }
 
 void UhidSensor::Serve() {
@@ -96,10 +134,13 @@ void UhidSensor::Serve() {
             // The thermometer has one feature report and no report IDs; the kernel hands the
             // reply to the reader as it stands, so it carries the report ID byte, 0, first.
             const bool known = request.rtype == UHID_FEATURE_REPORT && request.rnum == 0;
-            if (failing_ || !known)
+            if (!known)
                 Answer(request.id, EIO, {});
+            else if (hangSeconds_ > 0)
+                held_.push_back({request.id, Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                                std::chrono::duration<double>(hangSeconds_))});
             else
-                Answer(request.id, 0, report_);
+                AnswerReport(request.id);
             break;
         }
         case UHID_SET_REPORT: {
@@ -114,6 +155,7 @@ void UhidSensor::Serve() {
             break;
         }
     }
+    AnswerHeld(false);
 }
 
 void UhidSensor::Answer(uint32_t request, uint16_t error, const std::vector<uint8_t>& data) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,19 +31,36 @@ public:
     UhidSensor& operator=(const UhidSensor&) = delete;
 
     int Fd() const { return fd_; }
-    // What a feature read finds in its buffer, from byte 0 (the report ID) on.
+    // What a feature read finds in its buffer, from byte 0 (the report ID) on. Ends a hang, and
+    // the requests held meanwhile get this answer at once.
     void SetReport(std::vector<uint8_t> bytes);
-    // A failing sensor answers every report request with an error.
-    void SetFailing(bool failing) { failing_ = failing; }
-    // Handles every message the kernel has queued; returns without waiting.
+    // A failing sensor answers every report request with an error. Ends a hang as SetReport does.
+    void SetFailing(bool failing);
+    // A hung sensor holds each report request for seconds before it answers; the kernel gives up
+    // on its own when that is longer than it waits.
+    void SetHang(double seconds) { hangSeconds_ = seconds; }
+    // Handles every message the kernel has queued and answers the held requests that are due;
+    // returns without waiting.
     void Serve();
+    // How long until the first held request is due; none while none is held.
+    std::optional<double> SecondsToNextAnswer() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Held {
+        uint32_t Request;
+        Clock::time_point Due;
+    };
+
+    void AnswerReport(uint32_t request);
+    void AnswerHeld(bool all);
     void Answer(uint32_t request, uint16_t error, const std::vector<uint8_t>& data);
 
     int fd_ = -1;
     std::vector<uint8_t> report_;
     bool failing_ = false;
+    double hangSeconds_ = 0;
+    std::vector<Held> held_;
 };
 
 class UhidError : public std::runtime_error {

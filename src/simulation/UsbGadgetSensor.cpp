@@ -231,7 +231,34 @@ void UsbGadgetSensor::Bind() {
                          EBUSY);
 }
 
+void UsbGadgetSensor::SetReport(std::vector<uint8_t> bytes) {
+    report_ = std::move(bytes);
+    failing_ = false;
+    hangSeconds_ = 0;
+    AnswerHeld();
+}
+
+void UsbGadgetSensor::SetFailing(bool failing) {
+    failing_ = failing;
+    hangSeconds_ = 0;
+    AnswerHeld();
+}
+
+std::optional<double> UsbGadgetSensor::SecondsToNextAnswer() const {
+    if (!held_)
+        return std::nullopt;
+    return std::max(0.0, std::chrono::duration<double>(held_->second - std::chrono::steady_clock::now()).count());
+}
+
+void UsbGadgetSensor::AnswerHeld() {
+    if (held_)
+        AnswerReport(held_->first);
+    held_.reset();
+}
+
 void UsbGadgetSensor::Serve() {
+    if (held_ && held_->second <= std::chrono::steady_clock::now())
+        AnswerHeld();
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t cleared = read(events_, &count, sizeof count);
     usb_functionfs_event event{};
@@ -257,13 +284,12 @@ void UsbGadgetSensor::Answer(const usb_ctrlrequest& request) {
         Reply(descriptor_.data(), std::min(length, descriptor_.size()));
     } else if (request.bRequestType == (USB_DIR_IN | USB_TYPE_CLASS | USB_RECIP_INTERFACE) &&
                request.bRequest == HidGetReport && value == FeatureReport0) {
-        // The USB HID driver puts the report ID in front of what the device sends.
-        if (failing_)
-            Stall(towardsHost);
-        else if (report_.size() > 1)
-            Reply(report_.data() + 1, std::min(length, report_.size() - 1));
+        if (hangSeconds_ > 0)
+            held_.emplace(length, std::chrono::steady_clock::now() +
+                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(hangSeconds_)));
         else
-            Reply(report_.data(), 0);
+            AnswerReport(length);
     } else if (request.bRequestType == (USB_DIR_OUT | USB_TYPE_CLASS | USB_RECIP_INTERFACE) &&
                request.bRequest == HidSetIdle) {
         char none = 0;
@@ -271,6 +297,16 @@ void UsbGadgetSensor::Answer(const usb_ctrlrequest& request) {
     } else {
         Stall(towardsHost);
     }
+}
+
+// The USB HID driver puts the report ID in front of what the device sends.
+void UsbGadgetSensor::AnswerReport(size_t length) {
+    if (failing_)
+        Stall(true);
+    else if (report_.size() > 1)
+        Reply(report_.data() + 1, std::min(length, report_.size() - 1));
+    else
+        Reply(report_.data(), 0);
 }
 
 // A host that gave up on the request meanwhile makes the write fail; that is its business.

@@ -2,7 +2,10 @@
 
 #include "simulation/SimulatedSensors.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -34,18 +37,26 @@ public:
     // Readable when the host has asked something.
     int Fd() const { return events_; }
     const std::string& Controller() const { return controller_; }
-    // What a feature read finds in its buffer, from byte 0 (the report ID) on.
-    void SetReport(std::vector<uint8_t> bytes) { report_ = std::move(bytes); }
-    // A failing sensor stalls every report request.
-    void SetFailing(bool failing) { failing_ = failing; }
-    // Answers every request the host has made; returns without waiting.
+    // What a feature read finds in its buffer, from byte 0 (the report ID) on. Ends a hang; a
+    // request held meanwhile gets this answer at once.
+    void SetReport(std::vector<uint8_t> bytes);
+    // A failing sensor stalls every report request. Ends a hang as SetReport does.
+    void SetFailing(bool failing);
+    // A hung sensor holds each report request for seconds before it answers; the host gives up on
+    // its own when that is longer than it waits.
+    void SetHang(double seconds) { hangSeconds_ = seconds; }
+    // Answers every request the host has made, and a held one that is due; returns without waiting.
     void Serve();
+    // How long until the held request is due; none while none is held.
+    std::optional<double> SecondsToNextAnswer() const;
 
 private:
     void Build(const SensorIdentity& identity);
     void MountFunction();
     void Bind();
     void Answer(const struct usb_ctrlrequest& request);
+    void AnswerReport(size_t length);
+    void AnswerHeld();
     void Reply(const void* data, size_t size);
     void Stall(bool towardsHost);
     void TakeBack();
@@ -53,6 +64,9 @@ private:
     std::string name_, gadget_, mount_, controller_;
     std::vector<uint8_t> descriptor_, report_;
     bool failing_ = false;
+    double hangSeconds_ = 0;
+    // ep0 carries one request at a time, so at most one is held: its length and when it is due.
+    std::optional<std::pair<size_t, std::chrono::steady_clock::time_point>> held_;
     int ep0_ = -1, events_ = -1;
     std::vector<std::function<void()>> undo_;  // taken back in reverse order
 };

@@ -262,6 +262,55 @@ kill -TERM "$newline"
 wait "$newline"
 wait_for 10 no_gadgets_left || fail "the gadget with a line feed was left behind"
 
+section "korvelin answers while its sensor hangs"
+kill -TERM "$program"
+wait "$program"
+mkdir "$work/hang"
+printf '[HID]\r\nProductName=Korvelin Guest Hung\r\n' > "$work/hang/KORVELIN.ini"
+export DISPLAY=:$(cat "$work/display")
+(cd "$work/hang" && QT_QPA_PLATFORM=xcb exec "$korvelin") > "$work/korvelin-hang.log" 2>&1 &
+program=$!
+started+=("$program")
+# The sensor answers, then holds every request past the kernel's own timeout, answers again at 20 s
+# and hangs for good at 26 s.
+plug hung '0 plug t product="Korvelin Guest Hung" vid=5824 pid=1503' '0 report t 00 00 17 08 55 AA 00 00 00' \
+	'5 hang t 3600' '20 report t 00 00 1E 00 55 AA 00 00 00' '26 hang t 3600'
+hung=$plugged
+hung_since=$SECONDS
+dat=$work/hang/KORVELIN.dat
+window=$(xdotool search --sync --onlyvisible --pid "$program" --name '^Korvelin$' | head -n1)
+picture() { import -window "$window" -depth 8 rgb:- 2> /dev/null | md5sum; }
+sleep $((hung_since + 9 - SECONDS)) # a read has hung for a few seconds
+before=$(picture)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click --repeat 2 --delay 80 1
+changed() { [[ $(picture) != "$before" ]]; }
+if wait_for 1 changed; then ok "the view switch repaints while a read hangs"; else fail "no repaint within a second while a read hangs"; fi
+if wait_for 20 grep -qa '30\.0' "$dat"; then
+	ok "the next reading after the hang: $(od -An -c "$dat" | tr -s ' ')"
+else
+	fail "no reading after the sensor answered again; KORVELIN.dat:$(od -An -c "$dat" 2> /dev/null | tr -s ' ')"
+fi
+openbox --sm-disable > "$work/openbox.log" 2>&1 & # it carries the close request to the window
+started+=($!)
+wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1
+sleep $((hung_since + 30 - SECONDS > 0 ? hung_since + 30 - SECONDS : 0)) # hung for good now
+asked=$(date +%s%N)
+xdotool windowactivate --sync "$window" key alt+F4
+ended() { # gone, or a zombie not yet reaped
+	local state
+	state=$(ps -o stat= -p "$program" | tr -d ' ')
+	[[ -z $state || $state == Z* ]]
+}
+if wait_for 3 ended; then
+	took=$((($(date +%s%N) - asked) / 1000000))
+	if ((took <= 1000)); then ok "closed ${took} ms after the close request"; else fail "closed only ${took} ms after the close request"; fi
+else
+	fail "korvelin did not close while its sensor hangs"
+fi
+wait "$program"
+unplug "$hung" "Korvelin Guest Hung"
+
 echo "== $failures failure(s) in ${SECONDS} s"
 ((failures == 0)) && exit 0
 for log in "$work"/*.log; do

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/Unit.h"
+#include "hid/FeatureReader.h"
 #include "mock/FixedClock.h"
 #include "mock/RecordedBoxes.h"
 #include "mock/TestTrayHost.h"
 #include "simulation/SimulatedHid.h"
 #include "widgets/Application.h"
+#include "widgets/Timer.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <functional>
 #include <memory>
 
 // A real main window on simulated devices, in a fresh working directory, with a fixed clock,
@@ -43,20 +46,34 @@ protected:
     }
 
     // Starts the window, which learns its working directory from currentDirectory: by default the
-    // test's own directory.
-    TFormMain& Start(std::string (*currentDirectory)() = nullptr) {
+    // test's own directory. present: devices already there when the window is made.
+    TFormMain& Start(std::string (*currentDirectory)() = nullptr,
+                     const std::function<void(SimulatedHid&)>& present = {}) {
         auto backend = std::make_unique<SimulatedHid>();
         hid = backend.get();
+        if (present)
+            present(*hid);
         currentWorkDir = QFile::encodeName(workDir).toStdString();
         if (currentDirectory == nullptr)
             currentDirectory = [] { return currentWorkDir; };
-        form = std::make_unique<TFormMain>(Environment{std::move(backend), markDir.path(), currentDirectory});
+        form = std::make_unique<TFormMain>(Environment{std::move(backend), {markDir.path()}, currentDirectory});
         Deliver();
         return *form;
     }
 
     // Lets queued device notices reach the window, as the event loop would.
     static void Deliver() { QCoreApplication::processEvents(); }
+
+    // One tick of the reading timer, carried through to its end: the read on the reader's thread,
+    // then the rest of the cycle here.
+    void Tick() {
+        form->TimerGetTempTimer(form->TimerGetTemp);
+        AwaitRead();
+    }
+    void AwaitRead() {
+        while (form->Reader->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 
     SimulatedHid::Sensor& Plug(const std::string& id, const QString& product = "Thermo",
                                std::vector<uint8_t> report = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}) {

@@ -26,9 +26,9 @@ void FillChart(TFormMain& FormMain) {
     }
 }
 
-QString InstanceDirectory() {
+QStringList InstanceDirectories() {
     const char* own = std::getenv("KORVELIN_DEMO_INSTANCE_DIR");
-    return own && *own ? QString::fromLocal8Bit(own) : InstanceMark::DefaultDirectory();
+    return own && *own ? QStringList{QString::fromLocal8Bit(own)} : InstanceMark::DefaultDirectories();
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (argc == 2) {
         try {
             steps = LoadScenario(argv[1]);
-        } catch (const ScenarioError& error) {
+        } catch (const std::exception& error) {
             std::cerr << "korvelin-demo: " << argv[1] << ": " << error.what() << "\n";
             return 2;
         }
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     const auto environment = [&] {
         auto hid = std::make_unique<SimulatedHid>();
         sensors = hid.get();
-        return Environment{std::move(hid), InstanceDirectory(), &CurrentDirectory};
+        return Environment{std::move(hid), InstanceDirectories(), &CurrentDirectory};
     };
     return RunProgram(argv[0], environment, [&](TFormMain& FormMain) {
         FillChart(FormMain);

@@ -1,17 +1,18 @@
 // Lists the HID devices the program would see, in the order it would see them, with the values its
 // four filters compare, so that a sensor's settings can be copied from here. With --udev-rule N it
 // prints the udev rule that lets the user at the machine open device N.
+#include "UdevRule.h"
 #include "hid/HidrawBackend.h"
 
+#include <QFileInfo>
+
 #include <clocale>
-#include <cstdio>
 #include <iostream>
 #include <string>
 
 namespace {
 
 constexpr const char* Name = "korvelin-hidlist";
-constexpr const char* RuleFile = "/etc/udev/rules.d/70-korvelin.rules";
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
@@ -30,28 +31,12 @@ void PrintDevice(size_t number, const HidrawListing& entry) {
         std::cout << "no (" << Name << " --udev-rule " << number << " prints a udev rule that allows it)\n";
 }
 
-// A device's string as a comment may hold it: a USB string may hold line feeds and other control
-// characters, and one would start a live line in the rule file.
-std::string CommentText(const QString& text) {
-    QString printable;
-    for (const QChar character : text)
-        if (character.isPrint())
-            printable += character;
-    return Utf8(printable);
-}
-
-// The rule matches the kernel's name of the HID device behind the node ("0003:16C0:05DF.0007"), which
-// carries the ids whatever the bus, and runs before the rule that grants access to the seat's user.
-void PrintRule(const HidDevice& device) {
-    char ids[16];
-    std::snprintf(ids, sizeof ids, "%04X:%04X", device.VendorID(), device.ProductID());
-    std::cout << "# " << RuleFile << "\n"
-              << "# Lets the user at this machine open \"" << CommentText(device.GetProductName()) << "\" (vendor id "
-              << device.VendorID() << ", product id " << device.ProductID() << ").\n"
-              << "# Put these lines in that file as root, then run\n"
-              << "#   udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw\n"
-              << "# or plug the device in again.\n"
-              << "SUBSYSTEM==\"hidraw\", KERNELS==\"*:" << ids << ".*\", TAG+=\"uaccess\"\n";
+// The kernel's name of the HID device behind /dev/hidrawN.
+QString KernelName(const QString& node) {
+    return QFileInfo(
+               QFileInfo(QStringLiteral("/sys/class/hidraw/") + QFileInfo(node).fileName() + QStringLiteral("/device"))
+                   .canonicalFilePath())
+        .fileName();
 }
 
 int Usage() {
@@ -91,6 +76,14 @@ int main(int argc, char** argv) {
         std::cerr << Name << ": there is no device " << argv[2] << "; the list has " << listing.size() << "\n";
         return 2;
     }
-    PrintRule(*listing[number - 1].Device);
+    const HidrawListing& entry = listing[number - 1];
+    const HidDevice& device = *entry.Device;
+    try {
+        std::cout << UdevRule({KernelName(entry.Node), device.VendorID(), device.ProductID(), device.GetProductName(),
+                               device.GetVendorName()});
+    } catch (const RuleRefusal& refusal) {
+        std::cerr << Name << ": no rule for device " << number << ": " << refusal.what() << "\n";
+        return 2;
+    }
     return 0;
 }

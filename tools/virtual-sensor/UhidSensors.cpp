@@ -1,5 +1,6 @@
 #include "UhidSensors.h"
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -27,15 +28,26 @@ void UhidSensors::Plug(const std::string& id, const SensorIdentity& identity) {
 }
 
 void UhidSensors::SetReport(const std::string& id, const std::vector<uint8_t>& report) {
-    if (auto found = sensors_.find(id); found != sensors_.end()) {
+    if (auto found = sensors_.find(id); found != sensors_.end())
         found->second->SetReport(report);
-        found->second->SetFailing(false);
-    }
 }
 
 void UhidSensors::Fail(const std::string& id) {
     if (auto found = sensors_.find(id); found != sensors_.end())
         found->second->SetFailing(true);
+}
+
+void UhidSensors::Hang(const std::string& id, double seconds) {
+    if (auto found = sensors_.find(id); found != sensors_.end())
+        found->second->SetHang(seconds);
+}
+
+std::optional<double> UhidSensors::SecondsToNextAnswer() const {
+    std::optional<double> first;
+    for (const auto& [id, sensor] : sensors_)
+        if (const std::optional<double> next = sensor->SecondsToNextAnswer())
+            first = first ? std::min(*first, *next) : *next;
+    return first;
 }
 
 void UhidSensors::Unplug(const std::string& id) {

@@ -71,6 +71,19 @@ void UsbGadgetSensors::Watch(std::vector<pollfd>& watched) const {
         watched.push_back({sensor->Fd(), POLLIN, 0});
 }
 
+void UsbGadgetSensors::Hang(const std::string& id, double seconds) {
+    if (auto found = sensors_.find(id); found != sensors_.end())
+        found->second->SetHang(seconds);
+}
+
+std::optional<double> UsbGadgetSensors::SecondsToNextAnswer() const {
+    std::optional<double> first;
+    for (const auto& [id, sensor] : sensors_)
+        if (const std::optional<double> next = sensor->SecondsToNextAnswer())
+            first = first ? std::min(*first, *next) : *next;
+    return first;
+}
+
 void UsbGadgetSensors::Serve() {
     for (auto& [id, sensor] : sensors_)
         sensor->Serve();

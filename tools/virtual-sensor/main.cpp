@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -110,10 +112,14 @@ void Play(const std::vector<ScenarioStep>& steps, bool drifting, KernelSensors& 
             sensors.SetReport(DriftingThermometerId, ThermometerReport(DriftingTemperature(elapsed)));
 
         int timeout = drifting ? 1000 : -1;
-        if (next < steps.size()) {
-            const int due = static_cast<int>(std::ceil((steps[next].Seconds - elapsed) * 1000));
+        const auto wakeWithin = [&](double seconds) {
+            const int due = static_cast<int>(std::clamp(std::ceil(seconds * 1000), 0.0, double(INT_MAX)));
             timeout = timeout < 0 ? due : std::min(timeout, due);
-        }
+        };
+        if (next < steps.size())
+            wakeWithin(steps[next].Seconds - elapsed);
+        if (const std::optional<double> answer = sensors.SecondsToNextAnswer())
+            wakeWithin(*answer);
         std::vector<pollfd> watched{{stop, POLLIN, 0}};
         sensors.Watch(watched);
         if (poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR)
@@ -138,7 +144,7 @@ int main(int argc, char** argv) {
     if (scenario != nullptr) {
         try {
             steps = LoadScenario(scenario);
-        } catch (const ScenarioError& error) {
+        } catch (const std::exception& error) {
             std::cerr << Name << ": " << scenario << ": " << error.what() << "\n";
             return 2;
         }

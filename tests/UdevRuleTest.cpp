@@ -1,0 +1,61 @@
+#include "UdevRule.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(UdevRule, DeviceTextsStayInsideOneCommentLine) {
+    struct Case {
+        const char* What;
+        QString Product;
+        std::string Shown;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("USB Thermometer"), "USB Thermometer"},
+        {"Cyrillic kept", QStringLiteral("Термометр"), "Термометр"},
+        {"line feed", QStringLiteral("T\nSUBSYSTEM==\"block\", MODE=\"0666\""), "TSUBSYSTEM==\"block\", MODE=\"0666\""},
+        {"carriage return", QStringLiteral("T\r\nX"), "TX"},
+        {"other controls", QString::fromUtf8("a\x01\x1b[2Jb\x7f"), "a[2Jb"},
+        {"C1 control", QStringLiteral("a\u0085b"), "ab"},
+        {"line and paragraph separators", QStringLiteral("a\u2028b\u2029c"), "abc"},
+        {"lone surrogate", QString(QChar(0xD800)) + QStringLiteral("x"), "x"},
+        {"backslash at the end", QStringLiteral("T\\"), "T\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string rule = UdevRule({"0003:16C0:05DF.000A", 0x16C0, 0x05DF, c.Product, QStringLiteral("Acme\n")});
+        const std::vector<std::string> lines = Lines(rule);
+        ASSERT_EQ(lines.size(), 6u) << rule;
+        for (size_t i = 0; i + 1 < lines.size(); ++i)
+            EXPECT_EQ(lines[i].rfind("# ", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[1], "# Lets the user at this machine open \"" + c.Shown +
+                                "\" by \"Acme\" (vendor id 5824, product id 1503).");
+        EXPECT_EQ(lines[5], "SUBSYSTEM==\"hidraw\", KERNELS==\"*:16C0:05DF.*\", TAG+=\"uaccess\"");
+    }
+}
+
+TEST(UdevRule, RefusesADeviceWhoseKernelNameDoesNotCarryItsIds) {
+    const char* names[] = {"",
+                           "0003:16C0:05DE.000A",
+                           "0003:16c0:05df.000a",
+                           "0003:16C0:05DF",
+                           "x/0003:16C0:05DF.1",
+                           "0003:16C0:05DF.000A\n"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(UdevRule({QString::fromLatin1(name), 0x16C0, 0x05DF, "T", "V"}), RuleRefusal);
+    }
+    EXPECT_NO_THROW(UdevRule({"0005:0001:0002.0010", 1, 2, "", ""}));
+}
+
+}  // namespace

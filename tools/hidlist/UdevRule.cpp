@@ -1,0 +1,39 @@
+#include "UdevRule.h"
+
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+// A device string may hold anything, line feeds included; a comment line must stay one line.
+std::string Printable(const QString& text) {
+    QString kept;
+    for (const QChar c : text)
+        if (c.isPrint() && c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph)
+            kept += c;
+    return kept.toStdString();
+}
+
+}  // namespace
+
+std::string UdevRule(const RuleDevice& device) {
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", device.VendorId, device.ProductId);
+    static const QRegularExpression kernelName(
+        QStringLiteral("\\A[0-9A-F]{4}:([0-9A-F]{4}:[0-9A-F]{4})\\.[0-9A-F]+\\z"));
+    const QRegularExpressionMatch match = kernelName.match(device.KernelName);
+    if (!match.hasMatch() || match.captured(1) != QLatin1String(ids))
+        throw RuleRefusal("the kernel names this device \"" + Printable(device.KernelName) +
+                          "\", which does not carry its ids " + ids + ", so no rule would match it safely");
+
+    // The rule matches the kernel's name of the HID device behind the node, which carries the ids
+    // whatever the bus, and runs before the rule that grants access to the seat's user.
+    return std::string("# ") + UdevRuleFile + "\n" + "# Lets the user at this machine open \"" +
+           Printable(device.Product) + "\" by \"" + Printable(device.Vendor) + "\" (vendor id " +
+           std::to_string(device.VendorId) + ", product id " + std::to_string(device.ProductId) + ").\n" +
+           "# Put these lines in that file as root, then run\n"
+           "#   udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw\n"
+           "# or plug the device in again.\n"
+           "SUBSYSTEM==\"hidraw\", KERNELS==\"*:" +
+           ids + ".*\", TAG+=\"uaccess\"\n";
+}
