@@ -42,7 +42,8 @@ wait_until() {
 
 # The demo's instance mark: in the scenario's own place (see e2e_begin), so a scenario never meets
 # another run's demo nor a Korvelin the user runs meanwhile.
-instance_mark() { echo "$KORVELIN_DEMO_INSTANCE_DIR/KORVELIN_some_big_big_unique_atom_name"; }
+# The lock is named after the machine, since a home shared over NFS is seen by several.
+instance_mark() { echo "$KORVELIN_DEMO_INSTANCE_DIR/KORVELIN_some_big_big_unique_atom_name@$(hostname)"; }
 instance_mark_free() { local mark; mark=$(instance_mark); [[ ! -e $mark ]] || flock -n "$mark" true; }
 
 # e2e_begin [TRAY]: the session with its tray host: trayer's X11 tray unless TRAY says "none" (no
