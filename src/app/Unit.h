@@ -55,7 +55,7 @@ public:
     ::Chart* Chart;
     FastLineSeries* Series1;
     std::unique_ptr<MqttPublisher> Mqtt;  // only with [MQTT] Host set in KORVELIN.ini
-    FeatureReader* Reader;  // reads the watched device's report off the GUI thread
+    FeatureReader* Reader;                // reads the watched device's report off the GUI thread
 
     // The window's own fields.
     QString LastStamp;

@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
-#include <utility>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A USB thermometer on a virtual USB bus: a gadget made through configfs (libcomposite) whose one
