@@ -286,7 +286,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click --repeat 2 --delay 80 1
 changed() { [[ $(picture) != "$before" ]]; }
 if wait_for 1 changed; then ok "the view switch repaints while a read hangs"; else fail "no repaint within a second while a read hangs"; fi
-if wait_for 20 grep -qa '30\.0' "$dat"; then
+if wait_for 20 grep -qsa '30\.0' "$dat"; then
 	ok "the next reading after the hang: $(od -An -c "$dat" | tr -s ' ')"
 else
 	fail "no reading after the sensor answered again; KORVELIN.dat:$(od -An -c "$dat" 2> /dev/null | tr -s ' ')"
@@ -295,8 +295,10 @@ openbox --sm-disable > "$work/openbox.log" 2>&1 & # it carries the close request
 started+=($!)
 wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1
 sleep $((hung_since + 30 - SECONDS > 0 ? hung_since + 30 - SECONDS : 0)) # hung for good now
+xdotool windowactivate "$window" 2> /dev/null
+sleep 1
 asked=$(date +%s%N)
-xdotool windowactivate --sync "$window" key alt+F4
+xdotool key alt+F4
 ended() { # gone, or a zombie not yet reaped
 	local state
 	state=$(ps -o stat= -p "$program" | tr -d ' ')
