@@ -280,7 +280,8 @@ hung_since=$SECONDS
 dat=$work/hang/KORVELIN.dat
 window=$(xdotool search --sync --onlyvisible --pid "$program" --name '^Korvelin$' | head -n1)
 picture() { import -window "$window" -depth 8 rgb:- 2> /dev/null | md5sum; }
-sleep $((hung_since + 9 - SECONDS)) # a read has hung for a few seconds
+until_second() { sleep $(($1 - SECONDS > 0 ? $1 - SECONDS : 0)); }
+until_second $((hung_since + 9)) # a read has hung for a few seconds
 before=$(picture)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click --repeat 2 --delay 80 1
@@ -294,7 +295,7 @@ fi
 openbox --sm-disable > "$work/openbox.log" 2>&1 & # it carries the close request to the window
 started+=($!)
 wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1
-sleep $((hung_since + 30 - SECONDS > 0 ? hung_since + 30 - SECONDS : 0)) # hung for good now
+until_second $((hung_since + 30)) # hung for good now
 xdotool windowactivate "$window" 2> /dev/null
 sleep 1
 asked=$(date +%s%N)
@@ -309,6 +310,7 @@ if wait_for 3 ended; then
 	if ((took <= 1000)); then ok "closed ${took} ms after the close request"; else fail "closed only ${took} ms after the close request"; fi
 else
 	fail "korvelin did not close while its sensor hangs"
+	kill -KILL "$program"
 fi
 wait "$program"
 unplug "$hung" "Korvelin Guest Hung"
