@@ -2,11 +2,13 @@
 
 #include "hid/HidBackend.h"
 #include "os/InstanceMark.h"
+#include "sensor/TemperatureAlarm.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@ class QAction;
 class QMenu;
 class Timer;
 class TrayIcon;
+struct Reading;
 
 // What the window takes from the system. The program passes the real system; tests their own.
 struct Environment {
@@ -68,6 +71,8 @@ public:
     int32_t GetTempMs = 0;
     int32_t AutoHide = 0;
     int32_t SeriesCount = 0;
+    bool TrayTemperature = false;           // the reading's whole degrees as the tray icon
+    std::optional<TemperatureAlarm> Alarm;  // set when a limit is
 
     // Handlers, by the folder that defines them.
     // app/FormHandlers.cpp: the window's start and end.
@@ -92,6 +97,9 @@ public:
     void Tray_PopupMenu(QObject* Sender);
     void TrayIconDblClick(QObject* Sender);
     void Timer_Start(QObject* Sender);
+    // tray/TrayReadingHandlers.cpp: the reading in the tray icon and the temperature alarms.
+    void ShowReadingInTray(const ::Reading& Reading);
+    void ShowNoReadingInTray();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

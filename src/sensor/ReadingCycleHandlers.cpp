@@ -43,6 +43,7 @@ void TFormMain::ShowReport(const std::vector<uint8_t>& Buffer) {
         Temperature->SetFontSize(20);
         Temperature->SetCaption(QStringLiteral("нет сенсора"));
         TrayIcon->SetHint(QStringLiteral("Korvelin"));
+        ShowNoReadingInTray();
         Chart->SetTitleLine(QStringLiteral("Текущая температура"));
         if (Mqtt)
             Mqtt->NoReading();
@@ -57,6 +58,7 @@ void TFormMain::ShowReport(const std::vector<uint8_t>& Buffer) {
     Temperature->SetCaption(reading.ReadingText + QStringLiteral("°C"));
     TrayIcon->SetHint(QStringLiteral("Korvelin\nТекущая температура: ") + reading.ReadingText + QStringLiteral("°C"));
     Chart->SetTitleLine(QStringLiteral("Текущая температура ") + reading.ReadingText + QStringLiteral("°C"));
+    ShowReadingInTray(reading);
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
     if (Mqtt)

@@ -57,6 +57,7 @@ void TFormMain::HidDeviceControllerRemoval(HidDevice* HidDev) {
     Temperature->SetFontSize(20);
     Temperature->SetCaption(QStringLiteral("нет USB-датчика"));
     TrayIcon->SetHint(QStringLiteral("Korvelin"));
+    ShowNoReadingInTray();
     Chart->SetTitleLine(QStringLiteral("Текущая температура"));
     for (LabeledEdit* edit : {ProductName, VendorName, ProductID, VendorID})
         edit->setEnabled(false);

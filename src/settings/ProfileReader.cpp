@@ -366,6 +366,9 @@ std::string ProfileReader::ReadString(std::string_view section, std::string_view
 }
 
 int32_t ProfileReader::ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const {
-    const std::optional<int32_t> number = ParseInteger(ReadString(section, key, ""));
-    return number ? *number : defaultValue;
+    return ReadOptionalInteger(section, key).value_or(defaultValue);
+}
+
+std::optional<int32_t> ProfileReader::ReadOptionalInteger(std::string_view section, std::string_view key) const {
+    return ParseInteger(ReadString(section, key, ""));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@ public:
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
+    // The number, or nothing when the key is absent or holds no number by ReadInteger's rules.
+    std::optional<int32_t> ReadOptionalInteger(std::string_view section, std::string_view key) const;
 
     // True when the file is valid UTF-8 holding non-ASCII text (with or without a byte-order mark):
     // its values are then UTF-8; otherwise they are Windows-1251.

@@ -33,6 +33,9 @@ void WarnIfOthersMayRead(const std::string& fileName) {
                      fileName.c_str());
 }
 
+// A week: longer than anyone waits for a reminder, short enough for any millisecond count.
+constexpr int32_t MaxRepeatMinutes = 7 * 24 * 60;
+
 }  // namespace
 
 void TFormMain::ApplySettings() {
@@ -62,4 +65,10 @@ void TFormMain::ApplySettings() {
             WarnIfOthersMayRead(fileName);
         Mqtt = std::make_unique<MqttPublisher>(*mqtt, QSysInfo::machineHostName());
     }
+    TrayTemperature = ini.ReadInteger("VIEW", "TrayTemperature", 0) == 1;
+    const AlarmLimits limits{ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
+                             std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};
+    Alarm.reset();
+    if (limits.High || limits.Low)
+        Alarm.emplace(limits);
 }

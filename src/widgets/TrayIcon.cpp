@@ -1,5 +1,7 @@
 #include "widgets/TrayIcon.h"
 
+#include "widgets/DesktopNotification.h"
+#include "widgets/NumberIcon.h"
 #include "widgets/TrayHost.h"
 
 #include <QEvent>
@@ -31,6 +33,23 @@ TrayIcon::TrayIcon(QWidget* window)
     window_->installEventFilter(this);
     // Without a notification area the program goes on; Qt puts the icon in when one appears.
     icon_.show();
+}
+
+void TrayIcon::ShowNumber(const QString& number, bool alarm) {
+    if (number == number_ && alarm == alarm_)
+        return;
+    number_ = number;
+    alarm_ = alarm;
+    icon_.setIcon(number.isEmpty() ? ProgramIcon() : NumberIcon(number, alarm));
+}
+
+void TrayIcon::Notify(const QString& body) {
+    const QString summary = QStringLiteral("Korvelin");
+    const QIcon icon = ProgramIcon();
+    if (SendDesktopNotification(summary, body, icon.pixmap(32).toImage()))
+        return;
+    if (TrayHost::Current().Available())
+        icon_.showMessage(summary, body, icon);
 }
 
 void TrayIcon::ShowApplication() {

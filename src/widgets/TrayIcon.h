@@ -21,6 +21,13 @@ public:
     void SetHint(const QString& hint) { icon_.setToolTip(hint); }
     void SetPopupMenu(QMenu* menu) { icon_.setContextMenu(menu); }
 
+    // The number drawn as the icon's picture, red while alarm holds; an empty number gives the
+    // program's picture back. The picture is made anew only when what it shows changes.
+    void ShowNumber(const QString& number, bool alarm);
+    // A notification on the desktop's notification service, else a balloon from the icon, else
+    // (no notification area either) nothing: never a box that waits for the user.
+    void Notify(const QString& body);
+
     // Shows the window again at the place and size and in the view it was hidden with, not minimised.
     void ShowApplication();
     void HideApplication();
@@ -39,4 +46,6 @@ private:
     QWidget* window_;
     QSystemTrayIcon icon_;
     bool statusNotifier_;
+    QString number_;
+    bool alarm_ = false;
 };

@@ -290,3 +290,31 @@ item_menu_choose() {
   gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.AboutToShow 0 >/dev/null &&
     gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.Event -- "$entry" clicked '<0>' 0 >/dev/null
 }
+
+# A real notification server on the session's bus (a session started with xsession_start_bus): dunst,
+# with a home of its own under $1 so no user's settings reach it. dbus-monitor writes down every
+# Notify call that reaches it into $1/notify.log.
+start_notification_server() {
+  local home=$1
+  mkdir -p "$home/.config"
+  dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+    > "$home/notify.log" 2>&1 &
+  xsession_keep $!
+  wait_until "dbus-monitor did not start" grep -q NameAcquired "$home/notify.log"
+  HOME=$home XDG_CONFIG_HOME=$home/.config dunst >/dev/null 2>&1 &
+  xsession_keep $!
+  notification_server_up() {
+    [[ $(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+      -m org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications) == '(true,)' ]]
+  }
+  wait_until "dunst did not take the notification service" notification_server_up
+}
+# The Notify calls written down in $1/notify.log, one a line: application, summary, body, then the
+# urgency byte, separated by "|".
+notify_calls() {
+  awk '/member=Notify/ {if (call) print call; n = 0; call = ""; urgency = 0; next}
+       /^   string / {n++; sub(/^   string "/, ""); sub(/"$/, ""); if (n == 1 || n == 3 || n == 4) call = call (call ? "|" : "") $0}
+       /string "urgency"/ {urgency = 1; next}
+       urgency && /byte/ {call = call "|" $NF; urgency = 0}
+       END {if (call) print call}' "$1/notify.log"
+}

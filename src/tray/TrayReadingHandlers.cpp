@@ -1,0 +1,51 @@
+#include "app/Unit.h"
+
+#include "os/Clock.h"
+#include "sensor/SensorReport.h"
+#include "widgets/TrayIcon.h"
+
+#include <cmath>
+
+namespace {
+
+// Whole degrees, cut toward zero as the reading itself is; a reading just below zero keeps its minus.
+QString WholeDegrees(const Reading& reading) {
+    const int whole = static_cast<int>(std::trunc(reading.Value));
+    if (whole == 0 && reading.Negative)
+        return QStringLiteral("-0");
+    return QString::number(whole);
+}
+
+QString AlarmMessage(AlarmNotice notice, const QString& readingText, const AlarmLimits& limits) {
+    const QString temperature = QStringLiteral("Температура ") + readingText + QStringLiteral("°C");
+    switch (notice) {
+    case AlarmNotice::AboveHigh:
+        return temperature + QStringLiteral(" выше ") + QString::number(*limits.High) + QStringLiteral("°C");
+    case AlarmNotice::BelowLow:
+        return temperature + QStringLiteral(" ниже ") + QString::number(*limits.Low) + QStringLiteral("°C");
+    case AlarmNotice::BackInRange:
+        return temperature + QStringLiteral(" снова в норме");
+    case AlarmNotice::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void TFormMain::ShowReadingInTray(const ::Reading& Reading) {
+    bool alarm = false;
+    if (Alarm) {
+        const AlarmNotice notice = Alarm->Update(Reading.Value, Clock::Current().SteadyMs());
+        if (notice != AlarmNotice::None)
+            TrayIcon->Notify(AlarmMessage(notice, Reading.ReadingText, Alarm->Limits()));
+        alarm = Alarm->OutOfRange();
+    }
+    if (TrayTemperature)
+        TrayIcon->ShowNumber(WholeDegrees(Reading), alarm);
+}
+
+void TFormMain::ShowNoReadingInTray() {
+    if (TrayTemperature)
+        TrayIcon->ShowNumber({}, false);
+}

@@ -1,0 +1,92 @@
+#include "sensor/TemperatureAlarm.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int64_t Minute = 60 * 1000;
+
+struct Step {
+    float Value;
+    int64_t AtMs;
+    AlarmNotice Told;
+};
+
+struct Case {
+    const char* Name;
+    AlarmLimits Limits;
+    std::vector<Step> Steps;
+};
+
+using enum AlarmNotice;
+
+// Each case is a run of readings; every reading must be told exactly as listed.
+const Case Cases[] = {
+    {"inside the range nothing is told", {30, 10, 0}, {{20, 0, None}, {30, 1, None}, {10, 2, None}}},
+    {"leaving over High and coming back is told once each",
+     {30, {}, 0},
+     {{29.5f, 0, None}, {30.1f, 1, AboveHigh}, {35, 2, None}, {29.5f, 3, BackInRange}, {29, 4, None}}},
+    {"leaving under Low and coming back",
+     {{}, 0, 0},
+     {{1, 0, None}, {-0.1f, 1, BelowLow}, {-5, 2, None}, {0.5f, 3, BackInRange}}},
+    {"a reading wavering on the limit is told once",
+     {30, {}, 0},
+     {{30.1f, 0, AboveHigh},
+      {29.9f, 1, None},
+      {30.2f, 2, None},
+      {29.6f, 3, None},
+      {30.5f, 4, None},
+      {29.5f, 5, BackInRange},
+      {29.9f, 6, None},
+      {30.1f, 7, AboveHigh}}},
+    {"coming back from under Low needs half a degree too",
+     {{}, 10, 0},
+     {{9.9f, 0, BelowLow}, {10.4f, 1, None}, {10.5f, 2, BackInRange}}},
+    {"a limit reached but not passed is no alarm", {30, 10, 0}, {{30, 0, None}, {10, 1, None}}},
+    {"no limit set tells nothing", {{}, {}, 5}, {{1000, 0, None}, {-1000, 6 * Minute, None}}},
+    {"repeated every Repeat minutes while out of range",
+     {30, {}, 5},
+     {{31, 0, AboveHigh},
+      {31, 4 * Minute, None},
+      {31, 5 * Minute, AboveHigh},
+      {32, 9 * Minute, None},
+      {32, 10 * Minute, AboveHigh},
+      {29, 11 * Minute, BackInRange},
+      {29, 20 * Minute, None}}},
+    {"the repeat counts from the last notice, not from the reading before",
+     {{}, 0, 1},
+     {{-1, 0, BelowLow}, {-1, Minute - 1, None}, {-1, Minute, BelowLow}, {-1, 2 * Minute - 1, None}}},
+    {"Repeat 0 never repeats", {30, {}, 0}, {{31, 0, AboveHigh}, {31, 1000 * Minute, None}}},
+    {"jumping from over High to under Low is told as a new alarm",
+     {30, 10, 0},
+     {{31, 0, AboveHigh}, {5, 1, BelowLow}, {10.5f, 2, BackInRange}}},
+    // The sensor is lost between two readings: no readings come meanwhile, and the next one is
+    // compared with the range the last one was in.
+    {"lost while out of range and back still out: nothing new",
+     {30, {}, 0},
+     {{31, 0, AboveHigh}, {31, 60 * Minute, None}}},
+    {"lost while out of range and back inside: the all-clear",
+     {30, {}, 0},
+     {{31, 0, AboveHigh}, {20, 60 * Minute, BackInRange}}},
+    {"lost inside and back out of range: the alarm", {30, {}, 0}, {{20, 0, None}, {31, 60 * Minute, AboveHigh}}},
+    {"lost out of range with Repeat: the first reading back repeats when due",
+     {30, {}, 5},
+     {{31, 0, AboveHigh}, {31, 60 * Minute, AboveHigh}, {31, 61 * Minute, None}}},
+};
+
+TEST(TemperatureAlarm, TellsEachCrossingOnce) {
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        TemperatureAlarm alarm(c.Limits);
+        for (const Step& step : c.Steps) {
+            SCOPED_TRACE(testing::Message() << step.Value << " at " << step.AtMs << " ms");
+            EXPECT_EQ(alarm.Update(step.Value, step.AtMs), step.Told);
+            if (step.Told != None)
+                EXPECT_EQ(alarm.OutOfRange(), step.Told != BackInRange);
+        }
+    }
+}
+
+}  // namespace
