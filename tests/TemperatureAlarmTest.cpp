@@ -83,8 +83,9 @@ TEST(TemperatureAlarm, TellsEachCrossingOnce) {
         for (const Step& step : c.Steps) {
             SCOPED_TRACE(testing::Message() << step.Value << " at " << step.AtMs << " ms");
             EXPECT_EQ(alarm.Update(step.Value, step.AtMs), step.Told);
-            if (step.Told != None)
+            if (step.Told != None) {
                 EXPECT_EQ(alarm.OutOfRange(), step.Told != BackInRange);
+            }
         }
     }
 }

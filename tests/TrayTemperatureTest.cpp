@@ -129,10 +129,14 @@ TEST(NumberIcon, EverySizeIsDrawnOnItsOwnAndFourCharactersStayApartAt16) {
 
     // Numbers a digit apart, and a minus, must make different pictures at the smallest size.
     const QString numbers[] = {"-105", "-108", "105", "-15", "88", "-88"};
-    for (const QString& a : numbers)
-        for (const QString& b : numbers)
-            if (a != b)
-                EXPECT_NE(NumberPixmap(a, 16, false).toImage(), NumberPixmap(b, 16, false).toImage()) << a << " " << b;
+    for (const QString& a : numbers) {
+        for (const QString& b : numbers) {
+            if (a != b) {
+                EXPECT_NE(NumberPixmap(a, 16, false).toImage(), NumberPixmap(b, 16, false).toImage())
+                    << a.toStdString() << " " << b.toStdString();
+            }
+        }
+    }
 
     // The plate is dark and the digits light, so they read on any panel; the alarm plate is red.
     const QImage plain = NumberPixmap("8", 16, false).toImage();
