@@ -312,8 +312,8 @@ start_notification_server() {
 # The Notify calls written down in $1/notify.log, one a line: application, summary, body, then the
 # urgency byte, separated by "|".
 notify_calls() {
-  awk '/member=Notify/ {if (call) print call; n = 0; call = ""; urgency = 0; next}
-       /^   string / {n++; sub(/^   string "/, ""); sub(/"$/, ""); if (n == 1 || n == 3 || n == 4) call = call (call ? "|" : "") $0}
+  awk '/^[a-z]/ {if (call) print call; notify = /member=Notify/; n = 0; call = ""; urgency = 0; next}
+       notify && /^   string / {n++; sub(/^   string "/, ""); sub(/"$/, ""); if (n == 1 || n == 3 || n == 4) call = call (call ? "|" : "") $0}
        /string "urgency"/ {urgency = 1; next}
        urgency && /byte/ {call = call "|" $NF; urgency = 0}
        END {if (call) print call}' "$1/notify.log"
