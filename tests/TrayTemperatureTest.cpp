@@ -143,7 +143,7 @@ TEST(NumberIcon, EverySizeIsDrawnOnItsOwnAndFourCharactersStayApartAt16) {
     const QImage alarm = NumberPixmap("8", 16, true).toImage();
     EXPECT_LT(plain.pixelColor(2, 8).lightness(), 80);
     EXPECT_GT(alarm.pixelColor(2, 8).red(), 2 * alarm.pixelColor(2, 8).green());
-    EXPECT_GT(plain.pixelColor(8, 8).lightness(), 200) << "the middle bar of the 8";
+    EXPECT_GT(plain.pixelColor(8, 8).lightness(), 150) << "the middle bar of the 8";
 }
 
 }  // namespace

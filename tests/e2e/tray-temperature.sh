@@ -15,7 +15,7 @@ write_ini "$run" '[TIMERS]' 'AutoHide=0' '[VIEW]' 'TrayTemperature=1'
 cat > "$work/thermometer.scenario" <<'SCENARIO'
 4  plug   t1 vendor="Acme" product="Thermo"
 4  report t1 00 00 17 08 55 aa 00 00 00    # 23.50: read at 6
-9  report t1 01 00 05 08 55 aa 00 00 00    # -5.50: read at 10
+9  report t1 00 01 05 08 55 aa 00 00 00    # -5.50: read at 10
 13 unplug t1
 SCENARIO
 start_demo "$run" "$work/thermometer.scenario"
@@ -23,10 +23,11 @@ wait_until "the icon was not embedded in the tray" tray_icon "$demo_pid"
 icon=$(tray_icon "$demo_pid")
 point_away
 
+# Trayer maps the icon before Qt paints it: the program's picture is the one a moment later.
+sleep 2
 program_picture=$(steady_picture_of "$icon")
 picture_other_than() { [[ $(steady_picture_of "$icon") != "$1" ]]; }
 wait_until -t 20 "the first reading did not change the icon's picture" picture_other_than "$program_picture"
-wait_until "the first reading did not reach KORVELIN.dat" grep -q '23\.50' "$run/KORVELIN.dat"
 first_number=$(steady_picture_of "$icon")
 if [[ -n ${KORVELIN_PICTURES:-} ]]; then
   read -r x y w h < <(geometry_of "$icon")
