@@ -21,7 +21,7 @@ protected:
         sensor->Report = std::move(report);
         clock.Steady += form->TimerGetTemp->Interval();
         form->TimerGetTemp->CheckDue();
-        Deliver();
+        AwaitRead();
     }
     QIcon Shown() { return form->TrayIcon->Icon().icon(); }
     static QImage At16(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
