@@ -14,6 +14,8 @@ int RunProgram(char* programName, const std::function<Environment()>& environmen
     char* qtArgv[] = {programName, nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(Application::Title());
+    // Wayland compositors and task bars find the window's icon and name through its desktop entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korvelin.Korvelin"));
     // Hiding into the tray and then closing a message box must not end the program: only closing
     // the main window does.
     QApplication::setQuitOnLastWindowClosed(false);
