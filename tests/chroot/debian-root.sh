@@ -1,16 +1,14 @@
 #!/bin/bash
-# debian-root.sh DIR SUITE [PACKAGE...]
-# Makes a minimal Debian SUITE root in DIR with debootstrap --variant=minbase (and PACKAGEs), from the
-# mirror this machine's apt uses (or KORVELIN_DEBIAN_MIRROR). A finished root is kept: DIR/.suite
-# names what it was made as, and a different SUITE or PACKAGE list makes it again. The root is made
-# beside DIR and moved into place only when complete, so a run that is stopped leaves no half root.
+# debian-root.sh DIR SUITE
+# Makes a minimal Debian SUITE root in DIR with debootstrap --variant=minbase, from the mirror this
+# machine's apt uses (or KORVELIN_DEBIAN_MIRROR). A finished root is kept: DIR/.suite names the
+# suite it was made of. The root is made beside DIR and moved into place only when complete, so a
+# run that is stopped leaves no half root.
 set -euo pipefail
-(($# >= 2)) || { sed -n '2,6s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+(($# == 2)) || { sed -n '2,6s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 dir=$1
 suite=$2
-shift 2
-wanted="$suite $*"
-[[ -s $dir/.suite && $(cat "$dir/.suite") == "$wanted" ]] && exit 0
+[[ -s $dir/.suite && $(cat "$dir/.suite") == "$suite" ]] && exit 0
 
 ((EUID == 0)) || { echo "debian-root: debootstrap needs root" >&2; exit 1; }
 command -v debootstrap > /dev/null || { echo "debian-root: debootstrap is missing (scripts/setup installs it)" >&2; exit 1; }
@@ -25,22 +23,32 @@ mirror=${KORVELIN_DEBIAN_MIRROR:-$(cat "${sources[@]}" 2> /dev/null | grep -oE '
 mkdir -p "$(dirname "$dir")"
 new=$dir.new
 rm -rf "$new"
-trap 'rm -rf "$new"' EXIT
-include=()
-(($# == 0)) || include=(--include="$(IFS=,; echo "$*")")
+bootstrap=
+stop() {
+	# debootstrap leads a process group of its own, with the dpkg runs it starts.
+	[[ -z $bootstrap ]] || kill -TERM -- "-$bootstrap" 2> /dev/null || true
+	wait
+	rm -rf "$new" "$new.log"
+}
+trap stop EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 echo "debian-root: making a $suite root from $mirror in $dir" >&2
 start=$SECONDS
-if ! debootstrap --variant=minbase "${include[@]}" "$suite" "$new" "$mirror" > "$new.log" 2>&1; then
+setsid debootstrap --variant=minbase "$suite" "$new" "$mirror" > "$new.log" 2>&1 &
+bootstrap=$!
+if ! wait "$bootstrap"; then
+	bootstrap=
 	tail -n 20 "$new.log" >&2
-	rm -f "$new.log"
 	exit 1
 fi
-rm -f "$new.log"
+bootstrap=
 # A test root need not survive a power cut: dpkg may skip its syncs, which makes installing much faster.
 echo force-unsafe-io > "$new/etc/dpkg/dpkg.cfg.d/unsafe-io"
 # Downloaded packages are kept beside the root, not in it (see in-root.sh).
 rm -f "$new"/var/cache/apt/archives/*.deb
-echo "$wanted" > "$new/.suite"
+echo "$suite" > "$new/.suite"
 rm -rf "$dir"
 mv "$new" "$dir"
 echo "debian-root: $suite root ready in $((SECONDS - start)) s" >&2

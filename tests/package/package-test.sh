@@ -4,6 +4,8 @@
 # runs installed-checks.sh in a fresh copy of it. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/chroot/process-group.sh
+source "$here/../chroot/process-group.sh"
 source=$(cd "$here/../.." && pwd)
 build=$1
 cache=$2
@@ -12,18 +14,21 @@ cache=$2
 
 section() { echo "package-test: $1 ($((SECONDS - started)) s so far)"; }
 started=$SECONDS
-deb=$(KORVELIN_BUILD_DIR=$build "$source/scripts/package" | tee /dev/stderr | tail -n 1)
+mkdir -p "$cache"
+process_group_run env KORVELIN_BUILD_DIR="$build" "$source/scripts/package" > "$cache/package.log" ||
+	{ cat "$cache/package.log"; exit 1; }
+cat "$cache/package.log"
+deb=$(tail -n 1 "$cache/package.log")
 section "built $(basename "$deb")"
-"$here/../chroot/debian-root.sh" "$cache/root-bookworm" bookworm
+process_group_run "$here/../chroot/debian-root.sh" "$cache/root-bookworm" bookworm
 section "root ready"
 
 work=
-trap '[[ -z $work ]] || rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM HUP
+cleanup() { [[ -z $work ]] || rm -rf "$work"; }
 work=$(mktemp -d "$cache/run.XXXXXX")
 cp -a "$cache/root-bookworm" "$work/root"
 cp "$deb" "$here/installed-checks.sh" "$source/scripts/lib/xsession.sh" "$work/root/tmp/"
 mkdir -p "$cache/apt-archives/partial"
-"$here/../chroot/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" "$work/root" \
+process_group_run "$here/../chroot/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" "$work/root" \
 	bash /tmp/installed-checks.sh "/tmp/$(basename "$deb")"
 section "passed"
