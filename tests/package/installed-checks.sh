@@ -28,11 +28,12 @@ korvelin-demo /nonexistent 2> /tmp/demo.err || status=$?
 step "man pages render without warnings"
 apt_install man-db
 for page in korvelin korvelin-hidlist korvelin-virtual-sensor korvelin-demo; do
-	MANWIDTH=80 man "$page" 2> /tmp/man.err | grep -q "^NAME" || fail "man $page: $(cat /tmp/man.err)"
+	text=$(MANWIDTH=80 man "$page" 2> /tmp/man.err) || fail "man $page: $(cat /tmp/man.err)"
+	grep -q '^NAME' <<< "$text" || fail "man $page shows no NAME section"
 	warnings=$(MANWIDTH=80 man --warnings "$page" 2>&1 > /dev/null)
 	[[ -z $warnings ]] || fail "man $page: $warnings"
 done
-MANWIDTH=80 man korvelin | grep -q 'korvelin-hidlist --udev-rule 1' || fail "man korvelin shows no udev rule"
+grep -q 'korvelin-hidlist --udev-rule 1' <<< "$(MANWIDTH=80 man korvelin)" || fail "man korvelin shows no udev rule"
 
 step "korvelin shows its window under Xvfb and writes nothing without a sensor"
 apt_install xvfb x11-utils
