@@ -124,7 +124,7 @@ UsbGadgetSensor::UsbGadgetSensor(const SensorIdentity& identity)
     : descriptor_(ThermometerDescriptor(identity.Feature)), report_(identity.Feature, 0) {
     Check(identity);
     static std::atomic<unsigned> made = 0;
-    name_ = "korvelin-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+    name_ = NamePrefix + std::to_string(getpid()) + "-" + std::to_string(++made);
     try {
         Build(identity);
         MountFunction();

@@ -20,6 +20,8 @@ public:
     static constexpr const char* GadgetRoot = "/sys/kernel/config/usb_gadget";
     static constexpr const char* ControllerRoot = "/sys/class/udc";
     static constexpr const char* ControllerPrefix = "dummy_udc.";
+    // A gadget's name is this, the id of the process that made it, a dash and a count.
+    static constexpr const char* NamePrefix = "korvelin-";
     // A USB string descriptor holds 126 UTF-16 units; configfs takes as many bytes.
     static constexpr size_t MaxStringBytes = 126;
     static constexpr uint16_t MinFeature = 2, MaxFeature = 4096;

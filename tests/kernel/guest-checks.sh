@@ -262,7 +262,22 @@ kill -TERM "$newline"
 wait "$newline"
 wait_for 10 no_gadgets_left || fail "the gadget with a line feed was left behind"
 
-section "korvelin answers while its sensor hangs"
+section "the gadget of a USB sensor tool killed outright is taken back by the next one"
+plug --usb killed '0 plug k vendor="Korvelin Maker" product="Korvelin Guest Killed" vid=5824 pid=1506'
+killed=$plugged
+wait_for 30 node_of "Korvelin Maker Korvelin Guest Killed" > /dev/null || fail "the sensor to kill did not come: $(cat "$work/killed.log")"
+kill -KILL "$killed"
+wait "$killed" || true
+no_gadgets_left && fail "the killed tool left no gadget behind: nothing to take back"
+plug --usb after '0 plug a vendor="Korvelin Maker" product="Korvelin Guest After" vid=5824 pid=1506'
+after=$plugged
+if wait_for 30 node_of "Korvelin Maker Korvelin Guest After" > /dev/null; then ok "the next sensor came"; else fail "the next sensor did not come: $(cat "$work/after.log")"; fi
+if wait_for 10 gone "Korvelin Maker Korvelin Guest Killed"; then ok "the killed tool's sensor left"; else fail "the killed tool's sensor is still there"; fi
+grep -q 'took back the USB gadget' "$work/after.log" && ok "said so: $(grep 'took back' "$work/after.log")"
+unplug "$after" "Korvelin Maker Korvelin Guest After"
+if no_gadgets_left; then ok "no gadget left"; else fail "gadgets left: $(ls /sys/kernel/config/usb_gadget; grep functionfs /proc/mounts)"; fi
+
+section "korvelin answers while its USB sensor hangs past the USB timeout"
 kill -TERM "$program"
 wait "$program"
 mkdir "$work/hang"
@@ -271,10 +286,10 @@ export DISPLAY=:$(cat "$work/display")
 (cd "$work/hang" && QT_QPA_PLATFORM=xcb exec "$korvelin") > "$work/korvelin-hang.log" 2>&1 &
 program=$!
 started+=("$program")
-# The sensor answers, then holds every request past the kernel's own timeout, answers again at 20 s
-# and hangs for good at 26 s.
-plug hung '0 plug t product="Korvelin Guest Hung" vid=5824 pid=1503' '0 report t 00 00 17 08 55 AA 00 00 00' \
-	'5 hang t 3600' '20 report t 00 00 1E 00 55 AA 00 00 00' '26 hang t 3600'
+# The sensor answers, then holds every request past USB's 5-s control timeout, so that each read
+# fails as a real one that stopped answering; it answers again at 20 s and hangs for good at 26 s.
+plug --usb hung '0 plug t vendor="Korvelin Maker" product="Korvelin Guest Hung" vid=5824 pid=1508' \
+	'0 report t 00 00 17 08 55 AA 00 00 00' '5 hang t 3600' '20 report t 00 00 1E 00 55 AA 00 00 00' '26 hang t 3600'
 hung=$plugged
 hung_since=$SECONDS
 dat=$work/hang/KORVELIN.dat
@@ -307,13 +322,16 @@ ended() { # gone, or a zombie not yet reaped
 }
 if wait_for 3 ended; then
 	took=$((($(date +%s%N) - asked) / 1000000))
-	if ((took <= 1000)); then ok "closed ${took} ms after the close request"; else fail "closed only ${took} ms after the close request"; fi
+	# A window stuck behind the read would take until USB's 5-s timeout; the emulated guest itself
+	# takes most of a second to carry the key to the window and end the program.
+	if ((took <= 2000)); then ok "closed ${took} ms after the close request"; else fail "closed only ${took} ms after the close request"; fi
 else
 	fail "korvelin did not close while its sensor hangs"
 	kill -KILL "$program"
 fi
 wait "$program"
-unplug "$hung" "Korvelin Guest Hung"
+unplug "$hung" "Korvelin Maker Korvelin Guest Hung"
+if no_gadgets_left; then ok "the hung gadget removed"; else fail "gadgets left: $(ls /sys/kernel/config/usb_gadget)"; fi
 
 echo "== $failures failure(s) in ${SECONDS} s"
 ((failures == 0)) && exit 0

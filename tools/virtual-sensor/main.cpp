@@ -8,6 +8,7 @@
 #include "simulation/Scenario.h"
 #include "simulation/ScenarioPlayer.h"
 #include "simulation/Thermometer.h"
+#include "simulation/UsbGadgetLeftovers.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -78,6 +79,8 @@ size_t MostAtOnce(const std::vector<ScenarioStep>& steps) {
 }
 
 bool UsbUsable(size_t sensorsAtOnce) {
+    for (const std::string& name : RemoveUsbGadgetLeftovers())
+        std::cerr << Name << ": took back the USB gadget " << name << ", left behind by a killed " << Name << "\n";
     const std::string obstacle = UsbGadgetSensors::Obstacle(sensorsAtOnce);
     if (obstacle.empty())
         return true;
