@@ -236,7 +236,9 @@ void ReadingHidden(benchmark::State& state) {
 // The slowest single reading over two full turns of the series: a periodic rebuild shows here, not
 // in the mean. Each sweep starts from the same state, so a slow append comes at the same place in
 // every sweep; taking the fastest of the sweeps at each place leaves out the times the machine
-// took the processor away.
+// took the processor away. The chart is off screen, so that only the series and the axes are
+// timed: on screen, the first reading after a frame also asks for the next frame (a zero timer,
+// about 10 us once a frame, whatever the series).
 void AppendWorst(benchmark::State& state) {
     constexpr int Sweeps = 3;
     constexpr int Appends = 2 * Points;
@@ -244,7 +246,7 @@ void AppendWorst(benchmark::State& state) {
     for (auto _ : state) {
         for (int sweep = 0; sweep < Sweeps; ++sweep) {
             state.PauseTiming();
-            Series1Chart subject;
+            Series1Chart subject(Points, false);
             QCoreApplication::processEvents();
             state.ResumeTiming();
             for (int i = 0; i < Appends; ++i) {

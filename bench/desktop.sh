@@ -9,7 +9,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build-release}
+build=$(cd "${1:-$root/build-release}" && pwd)
 demo=$build/tools/korvelin-demo
 reference=$build/bench/korvelin-bench-tray-reference
 idle_seconds=60

@@ -1,12 +1,8 @@
 #include "simulation/ScenarioPlayer.h"
 
-#include "simulation/Thermometer.h"
-
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cmath>
-#include <memory>
 
 bool CarryStep(const ScenarioStep& step, SimulatedSensors& sensors) {
     switch (step.What) {
@@ -39,17 +35,4 @@ void PlayScenario(const std::vector<ScenarioStep>& steps, SimulatedSensors& sens
                                if (!CarryStep(step, sensors))
                                    quit();
                            });
-}
-
-void PlugDriftingThermometer(SimulatedSensors& sensors, QObject* context) {
-    sensors.Plug(DriftingThermometerId, DriftingThermometer());
-    sensors.SetReport(DriftingThermometerId, ThermometerReport(DriftingTemperature(0)));
-
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    auto* drift = new QTimer(context);
-    QObject::connect(drift, &QTimer::timeout, context, [&sensors, clock] {
-        sensors.SetReport(DriftingThermometerId, ThermometerReport(DriftingTemperature(clock->elapsed() / 1000.0)));
-    });
-    drift->start(1000);
 }

@@ -14,6 +14,3 @@ bool CarryStep(const ScenarioStep& step, SimulatedSensors& sensors);
 // of context; quit runs for the step that ends the scenario.
 void PlayScenario(const std::vector<ScenarioStep>& steps, SimulatedSensors& sensors, std::function<void()> quit,
                   QObject* context);
-
-// The drifting thermometer plugged in now and drifting for as long as context lives.
-void PlugDriftingThermometer(SimulatedSensors& sensors, QObject* context);

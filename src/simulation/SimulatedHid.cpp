@@ -52,8 +52,9 @@ protected:
         }
         if (sensor.Failing || !sensor.Present)
             return false;
-        const size_t n = std::min(sensor.Report.size(), static_cast<size_t>(length));
-        std::copy_n(sensor.Report.begin(), n, buffer);
+        const std::vector<uint8_t> report = sensor.Live ? sensor.Live() : sensor.Report;
+        const size_t n = std::min(report.size(), static_cast<size_t>(length));
+        std::copy_n(report.begin(), n, buffer);
         std::fill(buffer + n, buffer + length, 0);
         return true;
     }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ public:
         uint16_t VendorId = 0, ProductId = 0;
         uint16_t Feature = 9;
         std::vector<uint8_t> Report;  // what a read answers, from byte 0 on
+        // When set, what a read answers instead, asked at the read, on the reading thread.
+        std::function<std::vector<uint8_t>()> Live;
         bool Failing = false;
         double HangSeconds = 0;  // how long each read waits before it answers
         bool Openable = true;

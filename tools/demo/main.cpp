@@ -8,10 +8,14 @@
 #include "os/WorkingDirectory.h"
 #include "simulation/ScenarioPlayer.h"
 #include "simulation/SimulatedHid.h"
+#include "simulation/Thermometer.h"
+
+#include <QElapsedTimer>
 
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -24,6 +28,16 @@ void FillChart(TFormMain& FormMain) {
         FormMain.AddChartPoint(
             static_cast<float>(std::floor((22 + 4 * std::sin(k / 20000.0) + noise / 256.0) * 10) / 10));
     }
+}
+
+// The thermometer without a scenario: its temperature is worked out when it is read, so it costs
+// nothing between readings.
+void PlugDriftingThermometer(SimulatedHid& sensors) {
+    sensors.Plug(DriftingThermometerId, DriftingThermometer());
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    if (SimulatedHid::Sensor* thermometer = sensors.Find(DriftingThermometerId))
+        thermometer->Live = [since] { return ThermometerReport(DriftingTemperature(since->elapsed() / 1000.0)); };
 }
 
 QStringList InstanceDirectories() {
@@ -60,6 +74,6 @@ int main(int argc, char** argv) {
             PlayScenario(
                 steps, *sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
         else
-            PlugDriftingThermometer(*sensors, &FormMain);
+            PlugDriftingThermometer(*sensors);
     });
 }
