@@ -10,13 +10,7 @@ e2e_begin status-notifier
 
 run=$work/run
 write_ini "$run" '[TIMERS]' 'AutoHide=0' '[VIEW]' 'TrayTemperature=1'
-cat > "$work/thermometer.scenario" <<'SCENARIO'
-4  plug   t1 vendor="Acme" product="Thermo"
-4  report t1 00 00 17 08 55 aa 00 00 00    # 23.50: read at 6
-9  report t1 00 01 05 08 55 aa 00 00 00    # -5.50: read at 10
-13 unplug t1
-SCENARIO
-start_demo "$run" "$work/thermometer.scenario"
+start_demo "$run" "$e2e_root/tests/e2e/tray-temperature.scenario"
 wait_until "the icon was not registered with the D-Bus tray" status_notifier_item "$demo_pid"
 item=$(status_notifier_item "$demo_pid")
 
