@@ -143,6 +143,21 @@ message_text() {
   xclip -o -selection primary
 }
 
+# refused_start_ends PID BOX: the refused start with process id PID showed no window besides its box
+# BOX (and its icon) to the window manager, whose client list "$work/client-list.log" holds, and
+# ends with status 0 once the box is dismissed.
+refused_start_ends() {
+  local second=$1 box=$2 window
+  for window in $(windows_of "$second"); do
+    [[ $window == "$box" ]] && continue
+    ! grep -qiw "$(printf '0x%x' "$window")" "$work/client-list.log" ||
+      fail "the refused start showed a window besides its box: $(xprop -id "$window" WM_NAME)"
+  done
+  xdotool windowactivate --sync "$box" key Return
+  wait_until "the second start did not end after its box was dismissed" ended "$second"
+  wait "$second" || fail "the refused start ended with status $?"
+}
+
 # The icon window of the demo with process id $1, once the tray host has embedded and mapped it.
 tray_icon() {
   local window parent
@@ -289,6 +304,16 @@ item_menu_choose() {
   entry=$(grep -oP "\(\K[0-9]+(?=, \{[^}]*'label': <'$caption'>)" <<< "$layout") || return 1
   gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.AboutToShow 0 >/dev/null &&
     gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.Event -- "$entry" clicked '<0>' 0 >/dev/null
+}
+
+# exit_through_item_menu PID ITEM: the item's "Выход" ends the demo with process id PID with status 0,
+# and its icon leaves the D-Bus tray.
+exit_through_item_menu() {
+  item_menu_choose "$2" 'Выход' || fail "the menu has no \"Выход\" to click"
+  wait_until "\"Выход\" did not end the program" ended "$1"
+  wait "$1" || fail "the program ended with status $?"
+  no_item() { [[ -z $(status_notifier_items) ]]; }
+  wait_until "the icon stayed in the D-Bus tray after the program ended" no_item
 }
 
 # A real notification server on the session's bus (a session started with xsession_start_bus): dunst,

@@ -44,15 +44,7 @@ next_reading_of_first "while the box was open"
 next_reading_of_first "while the box was open"
 second_files=$(cd "$work/second" && ls)
 [[ $second_files == $'KORVELIN.ini\ndemo.log' ]] || fail "the refused start left files: $second_files"
-for window in $(windows_of "$second"); do
-  [[ $window == "$box" ]] && continue
-  ! grep -qiw "$(printf '0x%x' "$window")" "$work/client-list.log" ||
-    fail "the refused start showed a window besides its box: $(xprop -id "$window" WM_NAME)"
-done
-
-xdotool windowactivate --sync "$box" key Return
-wait_until "the second start did not end after its box was dismissed" ended "$second"
-wait "$second" || fail "the refused start ended with status $?"
+refused_start_ends "$second" "$box"
 one_icon_in_tray() { (($(tray_icon_count) == 1)); }
 wait_until "the refused start's icon stayed in the tray" one_icon_in_tray
 running "$first" || fail "the first instance ended"

@@ -31,15 +31,7 @@ done
 item_call "$item" Activate 0 0 >/dev/null || fail "the refused start stopped answering its host"
 running "$second" || fail "the refused start ended while its box was open"
 [[ $(message_box "$second") == "$box" ]] || fail "the refused start opened another box"
-for window in $(windows_of "$second"); do
-  [[ $window == "$box" ]] && continue
-  ! grep -qiw "$(printf '0x%x' "$window")" "$work/client-list.log" ||
-    fail "the refused start showed a window besides its box: $(xprop -id "$window" WM_NAME)"
-done
-
-xdotool windowactivate --sync "$box" key Return
-wait_until "the second start did not end after its box was dismissed" ended "$second"
-wait "$second" || fail "the refused start ended with status $?"
+refused_start_ends "$second" "$box"
 running "$first" || fail "the first instance ended"
 shown "$first_main" || fail "the first instance's window is no longer shown"
 

@@ -19,12 +19,12 @@ pixmaps() { item_property "$item" IconPixmap; }
 pictures() { pixmaps | md5sum | cut -d' ' -f1; }
 pictures_other_than() { [[ $(pictures) != "$1" ]]; }
 pictures_are() { [[ $(pictures) == "$1" ]]; }
-sizes() { pixmaps | grep -oE '\(([0-9]+), \1, ' | sort -u | wc -l; }
+sizes() { pixmaps | grep -oE '\(([0-9]+), \1, ' | sort -u; }
 
 program_pictures=$(pictures)
 wait_until -t 20 "the first reading did not change the item's pictures" pictures_other_than "$program_pictures"
 first_number=$(pictures)
-(($(sizes) > 1)) || fail "the number came in one size only: $(pixmaps | grep -oE '\(([0-9]+), \1, ' | tr -d '\n')"
+(($(sizes | wc -l) > 1)) || fail "the number came in one size only: $(sizes | tr -d '\n')"
 wait_until -t 20 "a reading of other whole degrees did not change the item's pictures" \
   pictures_other_than "$first_number"
 pictures_other_than "$program_pictures" || fail "-5.50 was drawn as the program's picture"

@@ -34,10 +34,6 @@ wait_until "minimising did not hide the window and its task-bar entry" hidden "$
 item_menu_choose "$item" 'Восстановить' || fail "the menu has no \"Восстановить\" to click"
 wait_until "\"Восстановить\" did not bring the window back" shown "$main"
 
-item_menu_choose "$item" 'Выход' || fail "the menu has no \"Выход\" to click"
-wait_until "\"Выход\" did not end the program" ended "$demo_pid"
-wait "$demo_pid" || fail "the program ended with status $?"
-no_item() { [[ -z $(status_notifier_items) ]]; }
-wait_until "the icon stayed in the D-Bus tray after the program ended" no_item
+exit_through_item_menu "$demo_pid" "$item"
 
 passed

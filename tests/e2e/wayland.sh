@@ -43,10 +43,6 @@ wait_until "the icon's tooltip is not the hint of the reading: $(item_property "
 item_call "$item" Activate 0 0 >/dev/null || fail "the icon does not take the host's activation"
 wait_until "the host's activation of the icon did not show the window again" window_shown 2
 
-item_menu_choose "$item" 'Выход' || fail "the menu has no \"Выход\" to click"
-wait_until "\"Выход\" did not end the program" ended "$demo_pid"
-wait "$demo_pid" || fail "the program ended with status $?"
-no_item() { [[ -z $(status_notifier_items) ]]; }
-wait_until "the icon stayed in the D-Bus tray after the program ended" no_item
+exit_through_item_menu "$demo_pid" "$item"
 
 passed
