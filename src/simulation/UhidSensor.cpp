@@ -96,26 +96,11 @@ void UhidSensor::SetFailing(bool failing) {
     AnswerHeld(true);
 }
 
-std::optional<double> UhidSensor::SecondsToNextAnswer() const {
-    if (held_.empty())
-        return std::nullopt;
-    const Clock::time_point first =
-        std::min_element(held_.begin(), held_.end(), [](const Held& a, const Held& b) { return a.Due < b.Due; })->Due;
-    return std::max(0.0, std::chrono::duration<double>(first - Clock::now()).count());
-}
-
 // An answer to a request the kernel has given up on carries an id it no longer waits for, and the
 // kernel drops it.
 void UhidSensor::AnswerHeld(bool all) {
-    const Clock::time_point now = Clock::now();
-    std::vector<Held> still;
-    for (const Held& held : held_) {
-        if (all || held.Due <= now)
-            AnswerReport(held.Request);
-        else
-            still.push_back(held);
-    }
-    held_ = std::move(still);
+    for (uint32_t request : held_.Take(all))
+        AnswerReport(request);
 }
 
 void UhidSensor::AnswerReport(uint32_t request) {
@@ -137,8 +122,7 @@ void UhidSensor::Serve() {
             if (!known)
                 Answer(request.id, EIO, {});
             else if (hangSeconds_ > 0)
-                held_.push_back({request.id, Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                                std::chrono::duration<double>(hangSeconds_))});
+                held_.Hold(request.id, hangSeconds_);
             else
                 AnswerReport(request.id);
             break;

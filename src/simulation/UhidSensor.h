@@ -1,6 +1,7 @@
 #pragma once
 
-#include <chrono>
+#include "simulation/HeldRequests.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -43,15 +44,9 @@ public:
     // returns without waiting.
     void Serve();
     // How long until the first held request is due; none while none is held.
-    std::optional<double> SecondsToNextAnswer() const;
+    std::optional<double> SecondsToNextAnswer() const { return held_.SecondsToNext(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-    struct Held {
-        uint32_t Request;
-        Clock::time_point Due;
-    };
-
     void AnswerReport(uint32_t request);
     void AnswerHeld(bool all);
     void Answer(uint32_t request, uint16_t error, const std::vector<uint8_t>& data);
@@ -60,7 +55,7 @@ private:
     std::vector<uint8_t> report_;
     bool failing_ = false;
     double hangSeconds_ = 0;
-    std::vector<Held> held_;
+    HeldRequests<uint32_t> held_;  // by the kernel's request ids
 };
 
 class UhidError : public std::runtime_error {

@@ -235,30 +235,22 @@ void UsbGadgetSensor::SetReport(std::vector<uint8_t> bytes) {
     report_ = std::move(bytes);
     failing_ = false;
     hangSeconds_ = 0;
-    AnswerHeld();
+    AnswerHeld(true);
 }
 
 void UsbGadgetSensor::SetFailing(bool failing) {
     failing_ = failing;
     hangSeconds_ = 0;
-    AnswerHeld();
+    AnswerHeld(true);
 }
 
-std::optional<double> UsbGadgetSensor::SecondsToNextAnswer() const {
-    if (!held_)
-        return std::nullopt;
-    return std::max(0.0, std::chrono::duration<double>(held_->second - std::chrono::steady_clock::now()).count());
-}
-
-void UsbGadgetSensor::AnswerHeld() {
-    if (held_)
-        AnswerReport(held_->first);
-    held_.reset();
+void UsbGadgetSensor::AnswerHeld(bool all) {
+    for (size_t length : held_.Take(all))
+        AnswerReport(length);
 }
 
 void UsbGadgetSensor::Serve() {
-    if (held_ && held_->second <= std::chrono::steady_clock::now())
-        AnswerHeld();
+    AnswerHeld(false);
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t cleared = read(events_, &count, sizeof count);
     usb_functionfs_event event{};
@@ -284,12 +276,12 @@ void UsbGadgetSensor::Answer(const usb_ctrlrequest& request) {
         Reply(descriptor_.data(), std::min(length, descriptor_.size()));
     } else if (request.bRequestType == (USB_DIR_IN | USB_TYPE_CLASS | USB_RECIP_INTERFACE) &&
                request.bRequest == HidGetReport && value == FeatureReport0) {
-        if (hangSeconds_ > 0)
-            held_.emplace(length, std::chrono::steady_clock::now() +
-                                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(hangSeconds_)));
-        else
+        if (hangSeconds_ > 0) {
+            held_.Clear();  // a request still held is one the host has given up on
+            held_.Hold(length, hangSeconds_);
+        } else {
             AnswerReport(length);
+        }
     } else if (request.bRequestType == (USB_DIR_OUT | USB_TYPE_CLASS | USB_RECIP_INTERFACE) &&
                request.bRequest == HidSetIdle) {
         char none = 0;

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "simulation/HeldRequests.h"
 #include "simulation/SimulatedSensors.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 // A USB thermometer on a virtual USB bus: a gadget made through configfs (libcomposite) whose one
@@ -50,7 +49,7 @@ public:
     // Answers every request the host has made, and a held one that is due; returns without waiting.
     void Serve();
     // How long until the held request is due; none while none is held.
-    std::optional<double> SecondsToNextAnswer() const;
+    std::optional<double> SecondsToNextAnswer() const { return held_.SecondsToNext(); }
 
 private:
     void Build(const SensorIdentity& identity);
@@ -58,7 +57,7 @@ private:
     void Bind();
     void Answer(const struct usb_ctrlrequest& request);
     void AnswerReport(size_t length);
-    void AnswerHeld();
+    void AnswerHeld(bool all);
     void Reply(const void* data, size_t size);
     void Stall(bool towardsHost);
     void TakeBack();
@@ -67,8 +66,8 @@ private:
     std::vector<uint8_t> descriptor_, report_;
     bool failing_ = false;
     double hangSeconds_ = 0;
-    // ep0 carries one request at a time, so at most one is held: its length and when it is due.
-    std::optional<std::pair<size_t, std::chrono::steady_clock::time_point>> held_;
+    // By the length asked; ep0 carries one request at a time, so at most one is held.
+    HeldRequests<size_t> held_;
     int ep0_ = -1, events_ = -1;
     std::vector<std::function<void()>> undo_;  // taken back in reverse order
 };
