@@ -1,6 +1,7 @@
 #include "hid/FeatureReader.h"
 
 #include <QMetaObject>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -16,8 +17,12 @@ struct FeatureReader::Shared {
 
     std::mutex Mutex;
     std::condition_variable Wake;
+    std::condition_variable Answered;
     std::optional<Job> Pending;
     bool Reading = false;
+    // While the asking thread waits for a prompt answer, the finished job is left here for it.
+    bool Awaited = false;
+    std::optional<Job> Answer;
     FeatureReader* Receiver = nullptr;  // null once the reader is gone
     std::thread Thread;
 };
@@ -46,11 +51,21 @@ void FeatureReader::Read(HidDevice& device, int length, size_t size, Done done) 
         return;
     busy_ = true;
     std::vector<uint8_t> buffer(std::max(size, static_cast<size_t>(std::max(length, 0))), 0);
-    {
-        std::lock_guard lock(shared_->Mutex);
-        shared_->Pending = Shared::Job{device.shared_from_this(), length, std::move(buffer), std::move(done)};
-    }
+    std::unique_lock lock(shared_->Mutex);
+    shared_->Pending = Shared::Job{device.shared_from_this(), length, std::move(buffer), std::move(done)};
+    shared_->Awaited = true;
+    lock.unlock();
     shared_->Wake.notify_one();
+    lock.lock();
+    shared_->Answered.wait_for(lock, PromptAnswer, [&] { return shared_->Answer.has_value(); });
+    shared_->Awaited = false;
+    if (!shared_->Answer)
+        return;
+    Shared::Job answer = std::move(*shared_->Answer);
+    shared_->Answer.reset();
+    lock.unlock();
+    busy_ = false;
+    answer.Finished(std::move(answer.Buffer));
 }
 
 void FeatureReader::Work(std::shared_ptr<Shared> shared) {
@@ -69,6 +84,13 @@ void FeatureReader::Work(std::shared_ptr<Shared> shared) {
 
         lock.lock();
         shared->Reading = false;
+        if (shared->Awaited) {
+            shared->Answer = std::move(job);
+            lock.unlock();
+            shared->Answered.notify_one();
+            lock.lock();
+            continue;
+        }
         // Posted under the lock, so the receiver cannot be destroyed in between; a receiver destroyed
         // later drops the posted call with its other pending events.
         if (shared->Receiver) {

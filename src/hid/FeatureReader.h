@@ -3,15 +3,18 @@
 #include "hid/HidDevice.h"
 
 #include <QObject>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 // Reads feature reports on a thread of its own, one read at a time, so that a device that does not
-// answer never stops the event loop. The result comes back on the event loop of this object's
-// thread. A read still running when the reader is destroyed is abandoned: its thread ends when the
-// read returns, and its result goes nowhere.
+// answer never stops the event loop. The result comes back on this object's thread: before Read
+// returns when the device answers within PromptAnswer (a sensor's usual few milliseconds, which
+// spares the event loop a turn of its own for each reading), otherwise through its event loop. A
+// read still running when the reader is destroyed is abandoned: its thread ends when the read
+// returns, and its result goes nowhere.
 class FeatureReader : public QObject {
 public:
     using Done = std::function<void(std::vector<uint8_t> buffer)>;
@@ -22,11 +25,12 @@ public:
     // True from Read until its result has been handed over.
     bool Busy() const { return busy_; }
     // Reads device's feature report of length bytes into a zeroed buffer of size bytes (at least
-    // length) and hands the buffer to done. The device is kept alive until the read has returned.
-    // Does nothing while Busy.
+    // length) and hands the buffer to done, waiting up to PromptAnswer for it. The device is kept
+    // alive until the read has returned. Does nothing while Busy.
     void Read(HidDevice& device, int length, size_t size, Done done);
 
 private:
+    static constexpr std::chrono::milliseconds PromptAnswer{20};
     struct Shared;
     static void Work(std::shared_ptr<Shared> shared);
 
