@@ -3,8 +3,9 @@
 # thermometer read every 2 s) beside korvelin-bench-tray-reference (a window, a tray icon and a
 # 2-s timer), in one private X session (Xvfb, openbox, trayer). Measured: the time from exec to the
 # first mapped window (median of 5 starts), the resident memory after the start, and, with the
-# demo's chart holding 1,000,000 points and both windows hidden in the tray, the CPU time and the
-# context switches of all their threads over 60 s (from /proc, which counts every wake-up).
+# demo's chart holding 1,000,000 points and the windows hidden in the tray, the CPU time and the
+# context switches of all their threads over 60 s (from /proc, which counts every wake-up), for the
+# demo as a user runs it and for a second demo that has no files to write.
 #   bench/desktop.sh [BUILD_DIR]     (build-release unless told; both programs must be built there)
 set -euo pipefail
 
@@ -78,41 +79,57 @@ done
 startup[demo]=$(median "${starts_demo[@]}")
 startup[reference]=$(median "${starts_reference[@]}")
 
-# Both hidden in the tray after 3 s, the demo's chart full.
-write_ini "$work/demo-idle" '[TIMERS]' 'AutoHide=3' '[VIEW]' 'SeriesCount=1000000'
-KORVELIN_DEMO_CHART_POINTS=1000000 start demo "$work/demo-idle" "$demo"
-demo_pid=$started_pid
+# The idle phase: the demo with its default settings (hidden one second after the start, for good)
+# and its chart full, twice: once as a user runs it, writing its files, and once with its working
+# directory removed after the first reading, so that it skips the files (as it does wherever it
+# cannot write) and the rest of a reading is measured alone; beside them the reference.
+write_ini "$work/demo-idle" '[VIEW]' 'SeriesCount=1000000'
+write_ini "$work/demo-no-files" '[VIEW]' 'SeriesCount=1000000'
+mkdir -m 700 "$work/instance-no-files"
 start reference "$work/reference-idle" "$reference" 3
 reference_pid=$started_pid
-xsession_wait_for 60 window_shown "$demo_pid" Korvelin || { echo "desktop.sh: the demo showed no window" >&2; exit 1; }
 xsession_wait_for 30 window_shown "$reference_pid" Reference || { echo "desktop.sh: no reference window" >&2; exit 1; }
+KORVELIN_DEMO_CHART_POINTS=1000000 start demo "$work/demo-idle" "$demo"
+demo_pid=$started_pid
+KORVELIN_DEMO_CHART_POINTS=1000000 KORVELIN_DEMO_INSTANCE_DIR=$work/instance-no-files \
+  start demo "$work/demo-no-files" "$demo"
+bare_pid=$started_pid
+# The first reading written comes after the one-second hide.
+xsession_wait_for 60 test -s "$work/demo-idle/KORVELIN.dat" || { echo "desktop.sh: the demo wrote no reading" >&2; exit 1; }
+xsession_wait_for 60 test -s "$work/demo-no-files/KORVELIN.dat" || { echo "desktop.sh: the demo wrote no reading" >&2; exit 1; }
+rm -rf "$work/demo-no-files"
 hidden() { ! window_shown "$1" "$2"; }
 xsession_wait_for 30 hidden "$demo_pid" Korvelin || { echo "desktop.sh: the demo did not hide" >&2; exit 1; }
+xsession_wait_for 30 hidden "$bare_pid" Korvelin || { echo "desktop.sh: the demo did not hide" >&2; exit 1; }
 xsession_wait_for 30 hidden "$reference_pid" Reference || { echo "desktop.sh: the reference did not hide" >&2; exit 1; }
 sleep 2
 full_rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$demo_pid/status")
 demo_cpu=$(cpu_ns "$demo_pid") demo_switches=$(switches "$demo_pid")
+bare_cpu=$(cpu_ns "$bare_pid") bare_switches=$(switches "$bare_pid")
 reference_cpu=$(cpu_ns "$reference_pid") reference_switches=$(switches "$reference_pid")
 sleep "$idle_seconds"
 demo_cpu=$(($(cpu_ns "$demo_pid") - demo_cpu)) demo_switches=$(($(switches "$demo_pid") - demo_switches))
+bare_cpu=$(($(cpu_ns "$bare_pid") - bare_cpu)) bare_switches=$(($(switches "$bare_pid") - bare_switches))
 reference_cpu=$(($(cpu_ns "$reference_pid") - reference_cpu))
 reference_switches=$(($(switches "$reference_pid") - reference_switches))
 ticks=$((idle_seconds / 2))
 
 report() {
   awk -v sd="${startup[demo]}" -v sr="${startup[reference]}" -v md="${rss_kb[demo]}" -v mr="${rss_kb[reference]}" \
-    -v mf="$full_rss_kb" -v cd="$demo_cpu" -v cr="$reference_cpu" -v wd="$demo_switches" \
-    -v wr="$reference_switches" -v t="$ticks" -v s="$idle_seconds" 'BEGIN {
-    printf "%-44s %14s %14s %8s\n", "", "korvelin-demo", "reference", "ratio"
-    printf "%-44s %14d %14d %8.2f\n", "start-up to the first mapped window, ms", sd, sr, sd / sr
-    printf "%-44s %14.1f %14.1f %8.2f\n", "resident memory after the start, MB", md / 1024, mr / 1024, md / mr
-    printf "%-44s %14.1f %14s\n", "resident memory, 1,000,000 points held, MB", mf / 1024, "-"
-    printf "%-44s %14.1f %14.1f %8.2f\n", "CPU time hidden over " s " s, ms", cd / 1e6, cr / 1e6, cd / cr
-    printf "%-44s %14.3f %14.3f %8.2f\n", "CPU time per reading (per tick), ms", cd / t / 1e6, cr / t / 1e6, cd / cr
-    printf "%-44s %14d %14d %8.2f\n", "context switches hidden over " s " s", wd, wr, wd / wr
-    printf "%-44s %14.2f %14.2f\n", "context switches per second", wd / s, wr / s
-    printf "\ntargets: start-up <= 1.3 x reference: %s; CPU per reading <= 2 x reference: %s\n",
-      (sd <= 1.3 * sr ? "met" : "MISSED"), (cd <= 2 * cr ? "met" : "MISSED")
+    -v mf="$full_rss_kb" -v cd="$demo_cpu" -v cb="$bare_cpu" -v cr="$reference_cpu" -v wd="$demo_switches" \
+    -v wb="$bare_switches" -v wr="$reference_switches" -v t="$ticks" -v s="$idle_seconds" 'BEGIN {
+    printf "%-50s %14s %14s %8s\n", "", "korvelin-demo", "reference", "ratio"
+    printf "%-50s %14d %14d %8.2f\n", "start-up to the first mapped window, ms", sd, sr, sd / sr
+    printf "%-50s %14.1f %14.1f %8.2f\n", "resident memory after the start, MB", md / 1024, mr / 1024, md / mr
+    printf "%-50s %14.1f %14s\n", "resident memory, 1,000,000 points held, MB", mf / 1024, "-"
+    printf "%-50s %14.1f %14.1f %8.2f\n", "CPU time hidden over " s " s, ms", cd / 1e6, cr / 1e6, cd / cr
+    printf "%-50s %14.3f %14.3f %8.2f\n", "CPU time per reading (per tick), ms", cd / t / 1e6, cr / t / 1e6, cd / cr
+    printf "%-50s %14.3f %14.3f %8.2f\n", "  of which not the files, ms", cb / t / 1e6, cr / t / 1e6, cb / cr
+    printf "%-50s %14.3f %14s\n", "  of which the files, ms", (cd - cb) / t / 1e6, "-"
+    printf "%-50s %14d %14d %8.2f\n", "context switches hidden over " s " s", wd, wr, wd / wr
+    printf "%-50s %14d %14d %8.2f\n", "  without the files", wb, wr, wb / wr
+    printf "\ntargets: start-up <= 1.3 x reference: %s; CPU per reading <= 2 x reference: %s, without the files: %s\n",
+      (sd <= 1.3 * sr ? "met" : "MISSED"), (cd <= 2 * cr ? "met" : "MISSED"), (cb <= 2 * cr ? "met" : "MISSED")
   }'
 }
 report
