@@ -83,41 +83,43 @@ startup[reference]=$(median "${starts_reference[@]}")
 # and its chart full, twice: once as a user runs it, writing its files, and once with its working
 # directory removed after the first reading, so that it skips the files (as it does wherever it
 # cannot write) and the rest of a reading is measured alone; beside them the reference.
-write_ini "$work/demo-idle" '[VIEW]' 'SeriesCount=1000000'
-write_ini "$work/demo-no-files" '[VIEW]' 'SeriesCount=1000000'
+declare -A pid cpu switched
+for dir in demo-idle demo-no-files; do write_ini "$work/$dir" '[VIEW]' 'SeriesCount=1000000'; done
 mkdir -m 700 "$work/instance-no-files"
 start reference "$work/reference-idle" "$reference" 3
-reference_pid=$started_pid
-xsession_wait_for 30 window_shown "$reference_pid" Reference || { echo "desktop.sh: no reference window" >&2; exit 1; }
+pid[reference]=$started_pid
+xsession_wait_for 30 window_shown "${pid[reference]}" Reference || { echo "desktop.sh: no reference window" >&2; exit 1; }
 KORVELIN_DEMO_CHART_POINTS=1000000 start demo "$work/demo-idle" "$demo"
-demo_pid=$started_pid
+pid[demo]=$started_pid
 KORVELIN_DEMO_CHART_POINTS=1000000 KORVELIN_DEMO_INSTANCE_DIR=$work/instance-no-files \
   start demo "$work/demo-no-files" "$demo"
-bare_pid=$started_pid
+pid[bare]=$started_pid
 # The first reading written comes after the one-second hide.
-xsession_wait_for 60 test -s "$work/demo-idle/KORVELIN.dat" || { echo "desktop.sh: the demo wrote no reading" >&2; exit 1; }
-xsession_wait_for 60 test -s "$work/demo-no-files/KORVELIN.dat" || { echo "desktop.sh: the demo wrote no reading" >&2; exit 1; }
+for dir in demo-idle demo-no-files; do
+  xsession_wait_for 60 test -s "$work/$dir/KORVELIN.dat" || { echo "desktop.sh: the demo wrote no reading" >&2; exit 1; }
+done
 rm -rf "$work/demo-no-files"
 hidden() { ! window_shown "$1" "$2"; }
-xsession_wait_for 30 hidden "$demo_pid" Korvelin || { echo "desktop.sh: the demo did not hide" >&2; exit 1; }
-xsession_wait_for 30 hidden "$bare_pid" Korvelin || { echo "desktop.sh: the demo did not hide" >&2; exit 1; }
-xsession_wait_for 30 hidden "$reference_pid" Reference || { echo "desktop.sh: the reference did not hide" >&2; exit 1; }
+for name in demo bare reference; do
+  title=Korvelin
+  [[ $name == reference ]] && title=Reference
+  xsession_wait_for 30 hidden "${pid[$name]}" "$title" || { echo "desktop.sh: $name did not hide" >&2; exit 1; }
+done
 sleep 2
-full_rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$demo_pid/status")
-demo_cpu=$(cpu_ns "$demo_pid") demo_switches=$(switches "$demo_pid")
-bare_cpu=$(cpu_ns "$bare_pid") bare_switches=$(switches "$bare_pid")
-reference_cpu=$(cpu_ns "$reference_pid") reference_switches=$(switches "$reference_pid")
+full_rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/${pid[demo]}/status")
+for name in demo bare reference; do
+  cpu[$name]=$(cpu_ns "${pid[$name]}") switched[$name]=$(switches "${pid[$name]}")
+done
 sleep "$idle_seconds"
-demo_cpu=$(($(cpu_ns "$demo_pid") - demo_cpu)) demo_switches=$(($(switches "$demo_pid") - demo_switches))
-bare_cpu=$(($(cpu_ns "$bare_pid") - bare_cpu)) bare_switches=$(($(switches "$bare_pid") - bare_switches))
-reference_cpu=$(($(cpu_ns "$reference_pid") - reference_cpu))
-reference_switches=$(($(switches "$reference_pid") - reference_switches))
+for name in demo bare reference; do
+  cpu[$name]=$(($(cpu_ns "${pid[$name]}") - cpu[$name])) switched[$name]=$(($(switches "${pid[$name]}") - switched[$name]))
+done
 ticks=$((idle_seconds / 2))
 
 report() {
   awk -v sd="${startup[demo]}" -v sr="${startup[reference]}" -v md="${rss_kb[demo]}" -v mr="${rss_kb[reference]}" \
-    -v mf="$full_rss_kb" -v cd="$demo_cpu" -v cb="$bare_cpu" -v cr="$reference_cpu" -v wd="$demo_switches" \
-    -v wb="$bare_switches" -v wr="$reference_switches" -v t="$ticks" -v s="$idle_seconds" 'BEGIN {
+    -v mf="$full_rss_kb" -v cd="${cpu[demo]}" -v cb="${cpu[bare]}" -v cr="${cpu[reference]}" -v wd="${switched[demo]}" \
+    -v wb="${switched[bare]}" -v wr="${switched[reference]}" -v t="$ticks" -v s="$idle_seconds" 'BEGIN {
     printf "%-50s %14s %14s %8s\n", "", "korvelin-demo", "reference", "ratio"
     printf "%-50s %14d %14d %8.2f\n", "start-up to the first mapped window, ms", sd, sr, sd / sr
     printf "%-50s %14.1f %14.1f %8.2f\n", "resident memory after the start, MB", md / 1024, mr / 1024, md / mr
