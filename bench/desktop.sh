@@ -5,7 +5,8 @@
 # first mapped window (median of 5 starts), the resident memory after the start, and, with the
 # demo's chart holding 1,000,000 points and the windows hidden in the tray, the CPU time and the
 # context switches of all their threads over 60 s (from /proc, which counts every wake-up), for the
-# demo as a user runs it and for a second demo that has no files to write.
+# demo as a user runs it and for a second demo that has no files to write. A second reference, padded
+# to the demo's resident size, shows what a wake-up of a process that large costs on this machine.
 #   bench/desktop.sh [BUILD_DIR]     (build-release unless told; both programs must be built there)
 set -euo pipefail
 
@@ -106,32 +107,45 @@ for name in demo bare reference; do
   xsession_wait_for 30 hidden "${pid[$name]}" "$title" || { echo "desktop.sh: $name did not hide" >&2; exit 1; }
 done
 sleep 2
-full_rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/${pid[demo]}/status")
-for name in demo bare reference; do
+rss() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+full_rss_kb=$(rss "${pid[demo]}")
+padding_mb=$(((full_rss_kb - $(rss "${pid[reference]}") + 512) / 1024))
+start padded "$work/padded-idle" "$reference" 3 "$padding_mb"
+pid[padded]=$started_pid
+xsession_wait_for 30 window_shown "${pid[padded]}" Reference || { echo "desktop.sh: no padded reference window" >&2; exit 1; }
+xsession_wait_for 30 hidden "${pid[padded]}" Reference || { echo "desktop.sh: the padded reference did not hide" >&2; exit 1; }
+padded_rss_kb=$(rss "${pid[padded]}")
+for name in demo bare reference padded; do
   cpu[$name]=$(cpu_ns "${pid[$name]}") switched[$name]=$(switches "${pid[$name]}")
 done
 sleep "$idle_seconds"
-for name in demo bare reference; do
+for name in demo bare reference padded; do
   cpu[$name]=$(($(cpu_ns "${pid[$name]}") - cpu[$name])) switched[$name]=$(($(switches "${pid[$name]}") - switched[$name]))
 done
 ticks=$((idle_seconds / 2))
 
 report() {
   awk -v sd="${startup[demo]}" -v sr="${startup[reference]}" -v md="${rss_kb[demo]}" -v mr="${rss_kb[reference]}" \
-    -v mf="$full_rss_kb" -v cd="${cpu[demo]}" -v cb="${cpu[bare]}" -v cr="${cpu[reference]}" -v wd="${switched[demo]}" \
-    -v wb="${switched[bare]}" -v wr="${switched[reference]}" -v t="$ticks" -v s="$idle_seconds" 'BEGIN {
+    -v mf="$full_rss_kb" -v mp="$padded_rss_kb" -v cd="${cpu[demo]}" -v cb="${cpu[bare]}" -v cr="${cpu[reference]}" \
+    -v cp="${cpu[padded]}" -v wd="${switched[demo]}" -v wb="${switched[bare]}" -v wr="${switched[reference]}" \
+    -v t="$ticks" -v s="$idle_seconds" 'BEGIN {
     printf "%-50s %14s %14s %8s\n", "", "korvelin-demo", "reference", "ratio"
     printf "%-50s %14d %14d %8.2f\n", "start-up to the first mapped window, ms", sd, sr, sd / sr
     printf "%-50s %14.1f %14.1f %8.2f\n", "resident memory after the start, MB", md / 1024, mr / 1024, md / mr
-    printf "%-50s %14.1f %14s\n", "resident memory, 1,000,000 points held, MB", mf / 1024, "-"
+    printf "%-50s %14.1f %14.1f %8.2f\n", "resident memory, 1,000,000 points held, MB", mf / 1024, mp / 1024, mf / mp
     printf "%-50s %14.1f %14.1f %8.2f\n", "CPU time hidden over " s " s, ms", cd / 1e6, cr / 1e6, cd / cr
     printf "%-50s %14.3f %14.3f %8.2f\n", "CPU time per reading (per tick), ms", cd / t / 1e6, cr / t / 1e6, cd / cr
     printf "%-50s %14.3f %14.3f %8.2f\n", "  of which not the files, ms", cb / t / 1e6, cr / t / 1e6, cb / cr
     printf "%-50s %14.3f %14s\n", "  of which the files, ms", (cd - cb) / t / 1e6, "-"
+    printf "%-50s %14s %14.3f\n", "per tick, the reference padded to the demo size, ms", "", cp / t / 1e6
+    printf "%-50s %14.3f %14.3f %8.2f\n", "CPU time per reading against it, ms", cd / t / 1e6, cp / t / 1e6, cd / cp
+    printf "%-50s %14.3f %14.3f %8.2f\n", "  of which not the files, ms", cb / t / 1e6, cp / t / 1e6, cb / cp
     printf "%-50s %14d %14d %8.2f\n", "context switches hidden over " s " s", wd, wr, wd / wr
     printf "%-50s %14d %14d %8.2f\n", "  without the files", wb, wr, wb / wr
     printf "\ntargets: start-up <= 1.3 x reference: %s; CPU per reading <= 2 x reference: %s, without the files: %s\n",
       (sd <= 1.3 * sr ? "met" : "MISSED"), (cd <= 2 * cr ? "met" : "MISSED"), (cb <= 2 * cr ? "met" : "MISSED")
+    printf "against the reference of the demo size: %s, without the files: %s\n",
+      (cd <= 2 * cp ? "met" : "MISSED"), (cb <= 2 * cp ? "met" : "MISSED")
   }'
 }
 report
