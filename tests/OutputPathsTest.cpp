@@ -316,6 +316,7 @@ TEST(OutputPaths, TemporaryFilesAKilledRunLeftAreRemovedAndNothingElse) {
         MakeFile(scene.Work + "/" + name, Old, 0600);
     MakeDirectory(scene.Work + "/KORVELIN.dat.Dir123", 0755);
 
+    ASSERT_TRUE(RemoveLeftoverTemporaries(scene.Work + "/KORVELIN.dat"));
     ASSERT_TRUE(ReplaceFile(scene.Work + "/KORVELIN.dat", New));
 
     std::set<std::string> left;
@@ -356,6 +357,7 @@ TEST(OutputPaths, AKillAtAnyMomentLeavesTheOldLineOrTheNewOne) {
             ++leftoversSeen;
     }
     ASSERT_GT(leftoversSeen, 0) << "no kill fell between making the temporary file and renaming it";
+    ASSERT_TRUE(RemoveLeftoverTemporaries(path));
     ASSERT_TRUE(ReplaceFile(path, line(0)));
     EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
     EXPECT_EQ(ReadBytes(path), line(0));

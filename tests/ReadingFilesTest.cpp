@@ -155,6 +155,21 @@ TEST_F(ReadingFiles, AFileThatCannotBeWrittenIsSkippedAndTheNextReadingTriesAgai
     EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:05, 23.50" + Degree + "C\r\n");
 }
 
+TEST_F(ReadingFiles, TemporaryFilesAKilledRunLeftAreRemovedOnceTheFolderIsReached) {
+    StartReading("[TIMERS]\nCounter=1\n");
+    const std::string writable = form->WorkDir;
+    form->WorkDir = writable + "/missing";
+    Tick();
+
+    form->WorkDir = writable;
+    QFile leftover(workDir + "/KORVELIN.dat.Ab3dE9");
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    Tick();
+    EXPECT_TRUE(Leftovers().isEmpty());
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:04, 23.50" + Degree + "C\r\n");
+}
+
 // The process's file-size limit makes writes fail as on a full disk, also for root.
 class FullDisk {
 public:

@@ -115,6 +115,7 @@ private:
     // Counts attaches, removals of the watched device and the close: a read's result is shown only
     // when none came between the tick that asked it and its return.
     unsigned watchChanges_ = 0;
+    bool leftoversRemoved_ = false;  // the temporary files a killed run left beside KORVELIN.dat
     QStringList instanceMarkDirectories_;
     std::string (*currentDirectory_)();
 };

@@ -141,14 +141,20 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
     } else if (errno != ENOENT) {
         return false;
     }
-    // Our temporary files carry the name we write, even beside a link's target of another name.
-    const std::string ours = BaseName(path);
-    RemoveLeftovers(directory, ours);
-    if (ReplaceBeside(directory, ours, target->Name, mode, content))
+    if (ReplaceBeside(directory, BaseName(path), target->Name, mode, content))
         return true;
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
     return current && RewriteInPlace(current.Get(), content);
+}
+
+bool RemoveLeftoverTemporaries(const std::string& path) {
+    const std::optional<OutputTarget> target = FindOutputTarget(path);
+    if (!target)
+        return false;
+    // Our temporary files carry the name we write, even beside a link's target of another name.
+    RemoveLeftovers(target->Directory.Get(), BaseName(path));
+    return true;
 }
 
 bool AppendToFile(const std::string& path, std::string_view bytes) {

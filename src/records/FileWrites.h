@@ -11,8 +11,13 @@
 // or the new one, never an empty or half-written file. The new file keeps the old one's permission
 // bits, without setuid, setgid and sticky. When no temporary file can be made beside the file (a
 // directory the user may not write, a disk too full for a second copy) but the file itself may be
-// written, it is rewritten in place. Temporary files a killed run left are removed on the way.
+// written, it is rewritten in place.
 bool ReplaceFile(const std::string& path, std::string_view content);
+
+// Removes the temporary files a run killed in the middle of ReplaceFile left beside the file: regular
+// files of this user named after it with a dot and six letters or digits. Tells whether the file's
+// folder was reached.
+bool RemoveLeftoverTemporaries(const std::string& path);
 
 // Appends the bytes with one write at the file's real end, creating the file when missing.
 bool AppendToFile(const std::string& path, std::string_view bytes);

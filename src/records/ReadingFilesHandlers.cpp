@@ -11,9 +11,14 @@ namespace {
 std::string FileLine(const QString& text) { return ToWindows1251(text) + "\r\n"; }
 
 // Without a working directory there is nowhere to write: the reading is only shown.
-void Replace(const std::string& workDir, const char* name, const std::string& line) {
-    if (!workDir.empty())
-        ReplaceFile(workDir + '/' + name, line);
+void Replace(const std::string& workDir, const char* name, const std::string& line, bool& leftoversRemoved) {
+    if (workDir.empty())
+        return;
+    const std::string path = workDir + '/' + name;
+    // Only a run killed in the middle of a write leaves temporary files, so they are looked for after
+    // the first write that succeeds, not at every reading: a large folder would be listed every time.
+    if (ReplaceFile(path, line) && !leftoversRemoved)
+        leftoversRemoved = RemoveLeftoverTemporaries(path);
 }
 
 void Append(const std::string& workDir, const char* name, const std::string& line) {
@@ -28,7 +33,8 @@ QString TFormMain::MakeTimeStamp() const { return FormatTimeStamp(Clock::Current
 void TFormMain::WriteReadingFiles(const QString& ReadingText) {
     if (LastStamp.isEmpty())
         return;
-    Replace(WorkDir, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + Temperature->Caption()));
+    Replace(WorkDir, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + Temperature->Caption()),
+            leftoversRemoved_);
     if (Counter == 0)
         return;
     ++CounterTicks;
