@@ -48,6 +48,9 @@ start() {
 }
 stop() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
+# rss PID: the process's resident memory in kB.
+rss() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+
 # window_shown PID TITLE: the process has its window of that title mapped.
 window_shown() { xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" >/dev/null 2>&1; }
 
@@ -63,7 +66,7 @@ measure_start() {
   xsession_wait_for 30 window_shown "$started_pid" "$title" || { echo "desktop.sh: $name showed no window" >&2; exit 1; }
   eval "starts_$name+=($((($(date +%s%N) - begun) / 1000000)))"
   sleep 1
-  rss_kb[$name]=$(awk '/^VmRSS:/ {print $2}' "/proc/$started_pid/status")
+  rss_kb[$name]=$(rss "$started_pid")
   stop "$started_pid"
 }
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
@@ -107,7 +110,6 @@ for name in demo bare reference; do
   xsession_wait_for 30 hidden "${pid[$name]}" "$title" || { echo "desktop.sh: $name did not hide" >&2; exit 1; }
 done
 sleep 2
-rss() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 full_rss_kb=$(rss "${pid[demo]}")
 padding_mb=$(((full_rss_kb - $(rss "${pid[reference]}") + 512) / 1024))
 start padded "$work/padded-idle" "$reference" 3 "$padding_mb"
