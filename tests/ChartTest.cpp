@@ -176,10 +176,11 @@ TEST(ChartLayout, ThePlotKeepsFivePercentFreeAndOnlyTheLabelsTheirRoom) {
 // Counts the frames a chart draws.
 class ChartFrames : public ::testing::Test {
 protected:
+    // Counted from the chart's making on: not even a first frame is drawn before it shows.
     ChartFrames() {
-        chart.resize(400, 300);
-        QApplication::processEvents();  // what the chart queued while being made
         QObject::connect(&chart, &QCustomPlot::afterReplot, [this] { ++frames; });
+        chart.resize(400, 300);
+        QApplication::processEvents();
     }
     void Reading(float value) {
         series->AddXY(series->Count() == 0 ? 0 : series->LastX() + 2, value);

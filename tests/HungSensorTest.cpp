@@ -89,14 +89,23 @@ TEST_F(HungSensor, TheLateResultOfADeviceThatLeftOrWasReplacedChangesNothing) {
     EXPECT_EQ(sensor.Reads, 2);
 }
 
-TEST_F(HungSensor, TheNextTickComesAFullPeriodAfterTheReadReturned) {
-    AttachAndHang();
-    clock.Steady += 5000;  // the read takes five seconds
-    form->TimerGetTemp->CheckDue();
-    hid->SetReport("s1", Thirty);
-    AwaitRead();
-    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("30.0°C"));
-    EXPECT_EQ(form->TimerGetTemp->DueAt(), clock.Steady + 2000);
+TEST_F(HungSensor, ASlowSensorIsReadEveryPeriodNotEveryPeriodAndReadTime) {
+    Start();
+    SimulatedHid::Sensor& sensor = Plug("s1");
+    for (int reading = 1; reading <= 3; ++reading) {
+        SCOPED_TRACE(reading);
+        const int64_t tickAt = form->TimerGetTemp->DueAt();
+        clock.Steady = tickAt;
+        hid->Hang("s1", ScenarioStep::MaxSeconds);
+        form->TimerGetTemp->CheckDue();
+        ASSERT_TRUE(AwaitHeldRead());
+        clock.Steady += 1500;  // the sensor answers a second and a half after the tick
+        hid->SetReport("s1", Thirty);
+        AwaitRead();
+        EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("30.0°C"));
+        EXPECT_EQ(form->TimerGetTemp->DueAt(), tickAt + 2000);
+    }
+    EXPECT_EQ(sensor.Reads, 3);
 }
 
 }  // namespace

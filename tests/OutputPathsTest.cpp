@@ -90,7 +90,7 @@ public:
     std::vector<std::string> Temporaries() const {
         std::vector<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(Root)) {
-            if (entry.path().filename().string().starts_with("KORVELIN.dat."))
+            if (entry.path().filename().string().find(".korvelin-tmp-") != std::string::npos)
                 found.push_back(entry.path().string());
         }
         return found;
@@ -300,31 +300,53 @@ TEST(OutputPaths, EveryKindOfPathGivesASafeOutcomeAndNeverHangs) {
     }
 }
 
-TEST(OutputPaths, TemporaryFilesAKilledRunLeftAreRemovedAndNothingElse) {
-    const std::optional<OtherUser> nobody = Nobody();
-    if (!nobody)
-        GTEST_SKIP() << "needs root and the user nobody, to own a leftover of another user";
+// Which files beside KORVELIN.dat are taken for a killed run's temporary files.
+const struct {
+    const char* Name;
+    bool Removed;
+} LeftoverCases[] = {
+    {".KORVELIN.dat.korvelin-tmp-Ab3dE9", true},
+    {".KORVELIN.dat.korvelin-tmp-zz0000", true},
+    // a user's copies and dated files
+    {"KORVELIN.dat.backup", false},
+    {"KORVELIN.dat.241216", false},
+    {"KORVELIN.dat.Ab3xYz", false},
+    {".KORVELIN.dat.Ab3xYz", false},
+    // the mark, but not whole
+    {"KORVELIN.dat.korvelin-tmp-Ab3dE9", false},
+    {".KORVELIN.dat.korvelin-tmp-Ab3dE", false},
+    {".KORVELIN.dat.korvelin-tmp-Ab3dE9x", false},
+    {".KORVELIN.dat.korvelin-tmp-Ab-dE9", false},
+    {".KORVELIN.csv.korvelin-tmp-Ab3dE9", false},
+    {"..KORVELIN.dat.korvelin-tmp-Ab3dE9", false},
+};
+
+TEST(OutputPaths, OnlyTemporaryFilesOfOursAreRemovedAUsersFilesOfAnyNameStay) {
     Scene scene;
     ASSERT_FALSE(scene.Root.empty());
-    const std::string ours = scene.Work + "/KORVELIN.dat.Ab3dE9";
-    MakeFile(ours, Old, 0600);
-    const std::set<std::string> kept = {"KORVELIN.dat.Zz9999", "KORVELIN.dat.Ab3dE",  "KORVELIN.dat.Ab3dE9x",
-                                        "KORVELIN.dat.Ab-dE9", "KORVELIN.csv.Ab3dE9", "KORVELIN.dat.Dir123"};
-    MakeFile(scene.Work + "/KORVELIN.dat.Zz9999", Old, 0600, nobody->Uid);  // another user's
-    for (const char* name :
-         {"KORVELIN.dat.Ab3dE", "KORVELIN.dat.Ab3dE9x", "KORVELIN.dat.Ab-dE9", "KORVELIN.csv.Ab3dE9"})
-        MakeFile(scene.Work + "/" + name, Old, 0600);
-    MakeDirectory(scene.Work + "/KORVELIN.dat.Dir123", 0755);
+    for (const auto& c : LeftoverCases)
+        MakeFile(scene.Work + "/" + c.Name, Old, 0600);
+    MakeDirectory(scene.Work + "/.KORVELIN.dat.korvelin-tmp-Dir123", 0755);
+    const std::optional<OtherUser> nobody = Nobody();
+    if (nobody)
+        MakeFile(scene.Work + "/.KORVELIN.dat.korvelin-tmp-Zz9999", Old, 0600, nobody->Uid);
 
     ASSERT_TRUE(RemoveLeftoverTemporaries(scene.Work + "/KORVELIN.dat"));
     ASSERT_TRUE(ReplaceFile(scene.Work + "/KORVELIN.dat", New));
+    ASSERT_TRUE(RemoveLeftoverTemporaries(scene.Work + "/KORVELIN.dat"));
 
-    std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(scene.Work))
-        left.insert(entry.path().filename().string());
-    std::set<std::string> expected = kept;
-    expected.insert("KORVELIN.dat");
-    EXPECT_EQ(left, expected);
+    for (const auto& c : LeftoverCases) {
+        const std::string path = scene.Work + "/" + c.Name;
+        EXPECT_EQ(fs::exists(path), !c.Removed) << c.Name;
+        if (!c.Removed) {
+            EXPECT_EQ(ReadBytes(path), Old) << c.Name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(scene.Work + "/.KORVELIN.dat.korvelin-tmp-Dir123"));
+    if (nobody) {
+        EXPECT_TRUE(fs::exists(scene.Work + "/.KORVELIN.dat.korvelin-tmp-Zz9999")) << "another user's file was removed";
+    }
+    EXPECT_EQ(ReadBytes(scene.Work + "/KORVELIN.dat"), New);
 }
 
 TEST(OutputPaths, AKillAtAnyMomentLeavesTheOldLineOrTheNewOne) {

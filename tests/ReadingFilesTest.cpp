@@ -37,7 +37,7 @@ protected:
         FormTest::Tick();
         ++clock.Now.Second;
     }
-    QStringList Leftovers() const { return QDir(workDir).entryList({"KORVELIN.dat.*"}, QDir::Files | QDir::Hidden); }
+    QStringList Leftovers() const { return QDir(workDir).entryList({"*korvelin-tmp*"}, QDir::Files | QDir::Hidden); }
 };
 
 TEST(TimeStamp, PadsEveryFieldButTheYear) {
@@ -162,12 +162,16 @@ TEST_F(ReadingFiles, TemporaryFilesAKilledRunLeftAreRemovedOnceTheFolderIsReache
     Tick();
 
     form->WorkDir = writable;
-    QFile leftover(workDir + "/KORVELIN.dat.Ab3dE9");
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.close();
+    for (const char* name : {"/.KORVELIN.dat.korvelin-tmp-Ab3dE9", "/KORVELIN.dat.backup", "/KORVELIN.dat.241216"}) {
+        QFile file(workDir + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Tick();
     Tick();
     EXPECT_TRUE(Leftovers().isEmpty());
-    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:04, 23.50" + Degree + "C\r\n");
+    EXPECT_TRUE(QFileInfo::exists(workDir + "/KORVELIN.dat.backup"));
+    EXPECT_TRUE(QFileInfo::exists(workDir + "/KORVELIN.dat.241216"));
+    EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:05, 23.50" + Degree + "C\r\n");
 }
 
 // The process's file-size limit makes writes fail as on a full disk, also for root.

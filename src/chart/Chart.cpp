@@ -75,6 +75,10 @@ Chart::Chart(QWidget* parent)
     connect(this, &QCustomPlot::afterReplot, this, [this] { stale_ = false; });
 
     SetTitleLine(QStringLiteral("Текущая температура"));
+    // QCustomPlot queues a first frame as it is made, which would lay out and paint a chart that may
+    // never be shown: it is taken back, and the first showing draws the chart.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    stale_ = true;
 }
 
 QString Chart::TitleLine() const { return title_->text().section(QLatin1Char('\n'), 0, 0); }

@@ -18,6 +18,11 @@ namespace {
 constexpr int WriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr std::string_view TemporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t TemporarySuffixLength = 6;
+// Our temporary files are hidden and carry the program's mark, ".KORVELIN.dat.korvelin-tmp-Ab3dE9",
+// so that no file a person or another program names beside ours is ever taken for one.
+constexpr std::string_view TemporaryMark = ".korvelin-tmp-";
+
+std::string TemporaryPrefix(std::string_view name) { return '.' + std::string(name) + std::string(TemporaryMark); }
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -49,12 +54,10 @@ FileDescriptor OpenRegular(int directory, const std::string& name, int flags) {
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// Our temporary files: the file's name, a dot and six letters or digits.
-bool IsTemporaryName(std::string_view entry, std::string_view name) {
-    if (entry.size() != name.size() + 1 + TemporarySuffixLength || !entry.starts_with(name) ||
-        entry[name.size()] != '.')
+bool IsTemporaryName(std::string_view entry, const std::string& prefix) {
+    if (entry.size() != prefix.size() + TemporarySuffixLength || !entry.starts_with(prefix))
         return false;
-    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(name.size()) + 1, entry.end(),
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
                        [](char c) { return TemporaryLetters.find(c) != std::string_view::npos; });
 }
 
@@ -62,7 +65,7 @@ FileDescriptor CreateTemporary(int directory, const std::string& name, std::stri
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> letter(0, TemporaryLetters.size() - 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = name + '.';
+        temporary = TemporaryPrefix(name);
         for (std::size_t i = 0; i < TemporarySuffixLength; ++i)
             temporary += TemporaryLetters[letter(random)];
         FileDescriptor fd(openat(directory, temporary.c_str(), WriteFlags | O_CREAT | O_EXCL, 0600));
@@ -73,8 +76,9 @@ FileDescriptor CreateTemporary(int directory, const std::string& name, std::stri
 }
 
 // A run killed between making its temporary file and renaming it leaves the file behind: remove
-// such files, but only regular files of this user under our names.
+// such files, but only regular files of this user under our marked names.
 void RemoveLeftovers(int directory, const std::string& name) {
+    const std::string prefix = TemporaryPrefix(name);
     const int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
@@ -85,7 +89,7 @@ void RemoveLeftovers(int directory, const std::string& name) {
     }
     std::vector<std::string> leftovers;
     while (const dirent* entry = readdir(entries)) {
-        if (IsTemporaryName(entry->d_name, name))
+        if (IsTemporaryName(entry->d_name, prefix))
             leftovers.emplace_back(entry->d_name);
     }
     closedir(entries);

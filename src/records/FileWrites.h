@@ -15,8 +15,9 @@
 bool ReplaceFile(const std::string& path, std::string_view content);
 
 // Removes the temporary files a run killed in the middle of ReplaceFile left beside the file: regular
-// files of this user named after it with a dot and six letters or digits. Tells whether the file's
-// folder was reached.
+// files of this user named as only ReplaceFile names them (".KORVELIN.dat.korvelin-tmp-" and six
+// letters or digits); a file of any other name is left alone. Tells whether the file's folder was
+// reached.
 bool RemoveLeftoverTemporaries(const std::string& path);
 
 // Appends the bytes with one write at the file's real end, creating the file when missing.

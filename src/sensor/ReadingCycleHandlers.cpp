@@ -32,11 +32,9 @@ void TFormMain::TimerGetTempTimer(QObject*) {
 }
 
 void TFormMain::ShowReport(const std::vector<uint8_t>& Buffer) {
+    // The ticks keep their period whatever the read took, so readings and history lines keep theirs;
+    // a slow device is not asked twice at once, as a tick while a read runs asks nothing.
     TimerGetTemp->SetInterval(static_cast<uint32_t>(GetTempMs));
-    // The next tick comes a full period after this read returned, so a slow device is asked at
-    // most once a period.
-    TimerGetTemp->SetEnabled(false);
-    TimerGetTemp->SetEnabled(true);
 
     const SensorReport report = DecodeSensorReport(Buffer);
     if (report.Kind == ReportKind::SensorAbsent) {

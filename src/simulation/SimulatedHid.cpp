@@ -7,9 +7,11 @@
 
 namespace {
 
-// Guards what a read takes from the sensors against the steps that change them.
-std::mutex sensorsMutex;
-std::condition_variable sensorsChanged;
+// Guards what a read takes from the sensors against the steps that change them. Never destroyed: a
+// read abandoned on a hung sensor still waits on them while the program ends, and destroying a
+// condition variable that is waited on would hold the exit until the read gave up.
+std::mutex& sensorsMutex = *new std::mutex;
+std::condition_variable& sensorsChanged = *new std::condition_variable;
 int heldReads = 0;
 
 class SimulatedDevice : public HidDevice {

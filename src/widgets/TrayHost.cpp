@@ -1,7 +1,9 @@
 #include "widgets/TrayHost.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -11,11 +13,20 @@ const TrayHost* installed = &desktopHost;
 
 bool TrayHost::Available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-// Qt puts its icons on the D-Bus tray when a StatusNotifierWatcher is on the session bus as the first
-// icon is made, and keeps that choice for the process: the same question asked then gets its answer.
+// Qt puts its icons on the D-Bus tray when the StatusNotifierWatcher on the session bus says a host
+// has registered with it as the first icon is made, and keeps that choice for the process: the same
+// question asked then gets its answer. A watcher with no host (a panel not yet started) leaves the
+// icon in the X11 tray.
 bool TrayHost::StatusNotifier() const {
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusReply<QDBusVariant> registered = bus.call(get);
+    return registered.isValid() && registered.value().variant().toBool();
 }
 
 const TrayHost& TrayHost::Current() { return *installed; }
