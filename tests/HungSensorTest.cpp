@@ -3,9 +3,9 @@
 #include "chart/Chart.h"
 #include "chart/FastLineSeries.h"
 #include "hid/FeatureReader.h"
+#include "os/Timer.h"
 #include "simulation/Scenario.h"
 #include "widgets/GradientLabel.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 #include <QDeadlineTimer>

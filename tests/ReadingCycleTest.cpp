@@ -2,8 +2,8 @@
 
 #include "chart/Chart.h"
 #include "chart/FastLineSeries.h"
+#include "os/Timer.h"
 #include "widgets/GradientLabel.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "util/FormFixture.h"
 
+#include "os/Timer.h"
 #include "os/WorkingDirectory.h"
 #include "records/FileWrites.h"
 #include "records/TimeStamp.h"
 #include "widgets/GradientLabel.h"
-#include "widgets/Timer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "util/FormFixture.h"
 
+#include "os/Timer.h"
 #include "widgets/LabeledEdit.h"
-#include "widgets/Timer.h"
 
 namespace {
 

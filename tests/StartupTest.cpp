@@ -1,8 +1,8 @@
 #include "util/FormFixture.h"
 
+#include "os/Timer.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 #include <QAction>

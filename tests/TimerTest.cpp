@@ -1,6 +1,6 @@
 #include "mock/FixedClock.h"
 
-#include "widgets/Timer.h"
+#include "os/Timer.h"
 
 #include <gtest/gtest.h>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "util/FormFixture.h"
 
+#include "os/Timer.h"
 #include "widgets/NumberIcon.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 namespace {

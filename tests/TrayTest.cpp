@@ -1,7 +1,7 @@
 #include "util/FormFixture.h"
 
 #include "chart/Chart.h"
-#include "widgets/Timer.h"
+#include "os/Timer.h"
 #include "widgets/TrayIcon.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "util/FormFixture.h"
 
-#include "widgets/Timer.h"
+#include "os/Timer.h"
 
 #include <QTest>
 

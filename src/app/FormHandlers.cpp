@@ -5,9 +5,9 @@
 #include "hid/HidDevice.h"
 #include "hid/HidDeviceController.h"
 #include "mqtt/MqttPublisher.h"
+#include "os/Timer.h"
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 #include <QAction>

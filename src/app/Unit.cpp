@@ -5,11 +5,11 @@
 #include "hid/HidDeviceController.h"
 #include "hid/HidrawBackend.h"
 #include "mqtt/MqttPublisher.h"
+#include "os/Timer.h"
 #include "os/WorkingDirectory.h"
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 #include <QCloseEvent>

@@ -4,10 +4,10 @@
 #include "hid/FeatureReader.h"
 #include "hid/HidDevice.h"
 #include "mqtt/MqttPublisher.h"
+#include "os/Timer.h"
 #include "sensor/SensorReport.h"
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 #include <QDateTime>

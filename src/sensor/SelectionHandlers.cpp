@@ -3,9 +3,9 @@
 #include "chart/Chart.h"
 #include "hid/HidDevice.h"
 #include "mqtt/MqttPublisher.h"
+#include "os/Timer.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 namespace {

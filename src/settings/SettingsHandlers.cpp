@@ -2,10 +2,10 @@
 
 #include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
+#include "os/Timer.h"
 #include "settings/MqttSettingsReader.h"
 #include "settings/ProfileReader.h"
 #include "widgets/LabeledEdit.h"
-#include "widgets/Timer.h"
 
 #include <sys/stat.h>
 #include <QSysInfo>

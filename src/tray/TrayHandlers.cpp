@@ -1,7 +1,7 @@
 #include "app/Unit.h"
 
+#include "os/Timer.h"
 #include "widgets/Application.h"
-#include "widgets/Timer.h"
 #include "widgets/TrayIcon.h"
 
 #include <QAction>

@@ -5,9 +5,9 @@
 #include "mock/FixedClock.h"
 #include "mock/RecordedBoxes.h"
 #include "mock/TestTrayHost.h"
+#include "os/Timer.h"
 #include "simulation/SimulatedHid.h"
 #include "widgets/Application.h"
-#include "widgets/Timer.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "widgets/Timer.h"
+#include "os/Timer.h"
 
 #include "os/Clock.h"
 
