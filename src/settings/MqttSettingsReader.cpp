@@ -58,8 +58,8 @@ std::optional<MqttSettings> ReadMqttSettings(const ProfileReader& ini, const QSt
                                  Quoted(fallback) + " instead");
             settings.Topic = fallback;
         } else {
-            complaints.push_back("[MQTT] Topic " + Quoted(settings.Topic) + " " + why + ", and so does the default " +
-                                 Quoted(fallback) + ": nothing is published");
+            complaints.push_back("[MQTT] Topic " + Quoted(settings.Topic) + " " + why + ", and the default " +
+                                 Quoted(fallback) + " " + fallbackRefusal + ": nothing is published");
             refused = true;
         }
     }
