@@ -43,6 +43,9 @@ TEST(MqttMessages, TimeAlwaysCarriesItsOffset) {
 TEST(MqttMessages, ObjectIdFromMachineAndIds) {
     const SensorDescription sensor{QStringLiteral("Термометр"), QStringLiteral("Korvelin"), 0x16c0, 0x05df};
     EXPECT_EQ(SensorObjectId(sensor, QStringLiteral("cellar-pc.home")), "korvelin_cellar_pc_home_16c0_05df");
+    // Only ASCII letters and digits: other scripts' digits and letters are no more allowed than dots.
+    EXPECT_EQ(SensorObjectId(sensor, QStringLiteral("pc\u0661\u0663")), "korvelin_pc___16c0_05df");
+    EXPECT_EQ(SensorObjectId(sensor, QStringLiteral("дача2")), "korvelin_____2_16c0_05df");
     const QJsonObject config = QJsonDocument::fromJson(DiscoveryConfig(sensor, "pc", "korvelin/pc")).object();
     EXPECT_EQ(config["device"].toObject()["model"].toString(), QStringLiteral("Термометр"));
     EXPECT_EQ(config["unit_of_measurement"].toString(), QStringLiteral("°C"));

@@ -1,6 +1,11 @@
 #include "mqtt/MqttLink.h"
 
+#include "os/FileDescriptor.h"
+#include "os/VisibleText.h"
+
+#include <fcntl.h>
 #include <mosquitto.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,9 +36,10 @@ struct Destroy {
 };
 using Instance = std::unique_ptr<mosquitto, Destroy>;
 
-void Publish(mosquitto* instance, const QByteArray& topic, const QByteArray& payload, int* mid = nullptr) {
-    mosquitto_publish(instance, mid, topic.constData(), static_cast<int>(payload.size()), payload.constData(), QoS,
-                      true);
+// libmosquitto is set up once for the process; what that gave is what every attempt starts from.
+int LibraryReady() {
+    static const int rc = mosquitto_lib_init();
+    return rc;
 }
 
 }  // namespace
@@ -50,8 +56,9 @@ struct MqttLink::Shared {
     bool Finished = false;
 
     // The worker thread's own.
-    std::string Reason;    // why the current attempt failed; the first cause wins
-    std::string Reported;  // the reason last written to stderr
+    std::string Reason;           // why the current attempt failed; the first cause wins
+    std::string Reported;         // the reason last written to stderr
+    std::string PublishReported;  // under Mutex: the last reason a publish failed, as written to stderr
     int GoodbyeMid = -1;
     bool GoodbyeDelivered = false;
 
@@ -72,8 +79,27 @@ struct MqttLink::Shared {
         if (Reason.empty() || Reason == Reported)
             return;
         Reported = Reason;
-        std::fprintf(stderr, "korvelin: MQTT broker %s:%d: %s; retrying\n", Endpoint.Host.toLocal8Bit().constData(),
-                     Endpoint.Port, Reason.c_str());
+        Say(Reason + "; retrying");
+    }
+
+    void Say(const std::string& what) const {
+        const std::string line =
+            "MQTT broker " + Endpoint.Host.toStdString() + ":" + std::to_string(Endpoint.Port) + ": " + what;
+        std::fprintf(stderr, "korvelin: %s\n", VisibleText(line).c_str());
+    }
+
+    // Called with Mutex held. A connection that is gone fails the publish as well; losing it is told
+    // by the loop, with the reconnection that follows.
+    bool Publish(mosquitto* instance, const QByteArray& topic, const QByteArray& payload, int* mid = nullptr) {
+        const int rc = mosquitto_publish(instance, mid, topic.constData(), static_cast<int>(payload.size()),
+                                         payload.constData(), QoS, true);
+        if (rc == MOSQ_ERR_SUCCESS || rc == MOSQ_ERR_NO_CONN)
+            return rc == MOSQ_ERR_SUCCESS;
+        const std::string reason = std::string("publishing to ") + topic.constData() + ": " + mosquitto_strerror(rc);
+        if (reason != PublishReported)
+            Say(reason);
+        PublishReported = reason;
+        return false;
     }
 
     void FailWith(int rc, int error) {
@@ -102,7 +128,7 @@ void OnConnect(mosquitto* instance, void* context, int rc) {
     std::lock_guard lock(shared.Mutex);
     shared.Connected = instance;
     for (const auto& [topic, payload] : shared.Kept)
-        Publish(instance, topic, payload);
+        shared.Publish(instance, topic, payload);
 }
 
 void OnPublish(mosquitto*, void* context, int mid) {
@@ -117,24 +143,51 @@ void OnLog(mosquitto*, void* context, int level, const char* text) {
         static_cast<Shared*>(context)->Fail(text);
 }
 
-bool Configure(Shared& shared, mosquitto* instance) {
-    mosquitto_threaded_set(instance, true);
+// The CA file as libmosquitto may open it: only a regular file, checked without blocking (a FIFO
+// would hold the thread for good), then named through the descriptor, so that what was checked is
+// what libmosquitto and OpenSSL read. The descriptor must stay open while the instance connects.
+FileDescriptor OpenCAFile(Shared& shared) {
+    const QByteArray name = shared.Endpoint.CAFile.toLocal8Bit();
+    FileDescriptor file(open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    if (!file || fstat(file.Get(), &status) != 0)
+        shared.Fail("CA file " + name.toStdString() + ": " + std::strerror(errno));
+    else if (!S_ISREG(status.st_mode))
+        shared.Fail("CA file " + name.toStdString() + ": not a regular file");
+    else
+        return file;
+    return {};
+}
+
+bool Configure(Shared& shared, mosquitto* instance, const FileDescriptor& caFile) {
     mosquitto_connect_callback_set(instance, OnConnect);
     mosquitto_publish_callback_set(instance, OnPublish);
     mosquitto_log_callback_set(instance, OnLog);
     const MqttEndpoint& endpoint = shared.Endpoint;
-    mosquitto_will_set(instance, shared.WillTopic.constData(), static_cast<int>(shared.WillPayload.size()),
-                       shared.WillPayload.constData(), QoS, true);
+    int rc = mosquitto_threaded_set(instance, true);
+    if (rc == MOSQ_ERR_SUCCESS)
+        rc = mosquitto_will_set(instance, shared.WillTopic.constData(), static_cast<int>(shared.WillPayload.size()),
+                                shared.WillPayload.constData(), QoS, true);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        shared.Fail(std::string("the last will: ") + mosquitto_strerror(rc));
+        return false;
+    }
+    // Without the configured user the broker would take us as anyone: never connect then.
     if (!endpoint.User.isEmpty()) {
         const QByteArray user = endpoint.User.toUtf8();
         const QByteArray password = endpoint.Password.toUtf8();
-        mosquitto_username_pw_set(instance, user.constData(), password.isEmpty() ? nullptr : password.constData());
+        rc = mosquitto_username_pw_set(instance, user.constData(), password.isEmpty() ? nullptr : password.constData());
+        if (rc != MOSQ_ERR_SUCCESS) {
+            shared.Fail(std::string("user ") + user.constData() + ": " + mosquitto_strerror(rc));
+            return false;
+        }
     }
-    if (!endpoint.CAFile.isEmpty()) {
-        const QByteArray file = endpoint.CAFile.toLocal8Bit();
+    if (caFile) {
+        const std::string path = "/proc/self/fd/" + std::to_string(caFile.Get());
         errno = 0;
-        if (mosquitto_tls_set(instance, file.constData(), nullptr, nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS) {
-            shared.Fail("CA file " + file.toStdString() + ": " + (errno ? std::strerror(errno) : "unusable"));
+        if (mosquitto_tls_set(instance, path.c_str(), nullptr, nullptr, nullptr, nullptr) != MOSQ_ERR_SUCCESS) {
+            shared.Fail("CA file " + endpoint.CAFile.toStdString() + ": " +
+                        (errno ? std::strerror(errno) : "unusable"));
             return false;
         }
     }
@@ -142,21 +195,23 @@ bool Configure(Shared& shared, mosquitto* instance) {
 }
 
 // With a connection up, tells the will's topic goodbye and waits a little for the broker to take it.
+// A goodbye that could not be sent is not waited for, and the connection is dropped without one, so
+// that the broker tells the will's topic instead.
 void SayGoodbye(Shared& shared, mosquitto* instance) {
-    bool connected;
+    bool sent;
     {
         std::lock_guard lock(shared.Mutex);
-        connected = shared.Connected == instance;
-        if (connected)
-            Publish(instance, shared.WillTopic, shared.WillPayload, &shared.GoodbyeMid);
+        sent = shared.Connected == instance &&
+               shared.Publish(instance, shared.WillTopic, shared.WillPayload, &shared.GoodbyeMid);
     }
-    if (!connected)
+    if (!sent)
         return;
     const auto deadline = SteadyClock::now() + GoodbyeTimeout;
     while (!shared.GoodbyeDelivered && SteadyClock::now() < deadline &&
            mosquitto_loop(instance, LoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
-    mosquitto_disconnect(instance);
+    if (mosquitto_disconnect(instance) != MOSQ_ERR_SUCCESS)
+        return;
     while (SteadyClock::now() < deadline && mosquitto_loop(instance, LoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS) {
     }
 }
@@ -166,12 +221,22 @@ void SayGoodbye(Shared& shared, mosquitto* instance) {
 // comes out of the next one.
 bool Attempt(Shared& shared) {
     shared.Reason.clear();
+    if (const int rc = LibraryReady(); rc != MOSQ_ERR_SUCCESS) {
+        shared.FailWith(rc, errno);
+        return false;
+    }
+    FileDescriptor caFile;
+    if (!shared.Endpoint.CAFile.isEmpty()) {
+        caFile = OpenCAFile(shared);
+        if (!caFile)
+            return false;
+    }
     Instance instance(mosquitto_new(nullptr, true, &shared));
     if (!instance) {
         shared.Fail(std::strerror(errno));
         return false;
     }
-    if (!Configure(shared, instance.get()))
+    if (!Configure(shared, instance.get(), caFile))
         return false;
 
     const QByteArray host = shared.Endpoint.Host.toUtf8();
@@ -227,8 +292,6 @@ void Run(std::shared_ptr<Shared> shared) {
 
 MqttLink::MqttLink(MqttEndpoint endpoint, QByteArray willTopic, QByteArray willPayload)
     : shared_(std::make_shared<Shared>()) {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { mosquitto_lib_init(); });
     shared_->Endpoint = std::move(endpoint);
     shared_->WillTopic = std::move(willTopic);
     shared_->WillPayload = std::move(willPayload);
@@ -248,13 +311,13 @@ void MqttLink::Keep(const QByteArray& topic, const QByteArray& payload) {
     else
         kept->second = payload;
     if (shared_->Connected)
-        Publish(shared_->Connected, topic, payload);
+        shared_->Publish(shared_->Connected, topic, payload);
 }
 
 void MqttLink::Send(const QByteArray& topic, const QByteArray& payload) {
     std::lock_guard lock(shared_->Mutex);
     if (shared_->Connected)
-        Publish(shared_->Connected, topic, payload);
+        shared_->Publish(shared_->Connected, topic, payload);
 }
 
 void MqttLink::Close() {

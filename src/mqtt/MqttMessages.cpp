@@ -39,8 +39,9 @@ QString SensorObjectId(const SensorDescription& sensor, const QString& machine) 
                      .arg(machine)
                      .arg(sensor.VendorId, 4, 16, QChar(u'0'))
                      .arg(sensor.ProductId, 4, 16, QChar(u'0'));
+    // ASCII only: QChar::isDigit() also takes other scripts' digits, which Home Assistant refuses.
     for (QChar& c : id)
-        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
             c = u'_';
     return id;
 }

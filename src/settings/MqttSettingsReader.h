@@ -4,8 +4,13 @@
 #include "settings/ProfileReader.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 // The [MQTT] section: nothing unless Host names a broker. Port defaults to 1883, or 8883 with a CA
-// file; Topic to "korvelin/<machine>"; a port out of range, or a topic or prefix that is empty or
-// holds MQTT's wildcards, falls back to its default.
-std::optional<MqttSettings> ReadMqttSettings(const ProfileReader& ini, const QString& machine);
+// file; Topic to "korvelin/<machine>"; a port out of range, or an empty topic or prefix, falls back to
+// its default. What libmosquitto would refuse is told in one complaint each (UTF-8 lines for stderr):
+// a topic or prefix falls back to its default, and when the default topic is refused too, or the user
+// name is, nothing is published rather than publishing nowhere or anonymously.
+std::optional<MqttSettings> ReadMqttSettings(const ProfileReader& ini, const QString& machine,
+                                             std::vector<std::string>& complaints);

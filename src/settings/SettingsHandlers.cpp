@@ -3,6 +3,7 @@
 #include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
 #include "os/Timer.h"
+#include "os/VisibleText.h"
 #include "settings/MqttSettingsReader.h"
 #include "settings/ProfileReader.h"
 #include "widgets/LabeledEdit.h"
@@ -30,7 +31,7 @@ void WarnIfOthersMayRead(const std::string& fileName) {
         std::fprintf(stderr,
                      "korvelin: %s holds the MQTT password and other users may read it; "
                      "make it readable by its owner only (chmod 600)\n",
-                     fileName.c_str());
+                     VisibleText(fileName).c_str());
 }
 
 // A week: longer than anyone waits for a reminder, short enough for any millisecond count.
@@ -60,7 +61,11 @@ void TFormMain::ApplySettings() {
         TimerAutoHide->SetInterval(static_cast<uint32_t>(AutoHide) * 1000);
     SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
 
-    if (const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName())) {
+    std::vector<std::string> complaints;
+    const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName(), complaints);
+    for (const std::string& complaint : complaints)
+        std::fprintf(stderr, "korvelin: %s\n", VisibleText(complaint).c_str());
+    if (mqtt) {
         if (!mqtt->Password.isEmpty())
             WarnIfOthersMayRead(fileName);
         Mqtt = std::make_unique<MqttPublisher>(*mqtt, QSysInfo::machineHostName());
