@@ -71,6 +71,11 @@ public:
     int32_t GetTempMs = 0;
     int32_t AutoHide = 0;
     int32_t SeriesCount = 0;
+    // Which device is watched: "*" or the exact value, from KORVELIN.ini and then from the device
+    // last attached. The four edits show them.
+    struct DeviceFilters {
+        QString ProductName, VendorName, ProductID, VendorID;
+    } Filters;
     bool TrayTemperature = false;           // the reading's whole degrees as the tray icon
     std::optional<TemperatureAlarm> Alarm;  // set when a limit is
 
@@ -81,6 +86,7 @@ public:
     // sensor/SelectionHandlers.cpp: which device is watched.
     void HidDeviceControllerArrival(HidDevice* HidDev);
     void HidDeviceControllerRemoval(HidDevice* HidDev);
+    void ShowFilters();
     // sensor/ReadingCycleHandlers.cpp: a reading, and everything it updates.
     void TimerGetTempTimer(QObject* Sender);
     // app/ViewHandlers.cpp: the label and chart views.
@@ -97,8 +103,8 @@ public:
     void Tray_PopupMenu(QObject* Sender);
     void TrayIconDblClick(QObject* Sender);
     void Timer_Start(QObject* Sender);
-    // tray/TrayReadingHandlers.cpp: the reading in the tray icon and the temperature alarms.
-    void ShowReadingInTray(const ::Reading& Reading);
+    // tray/TrayReadingHandlers.cpp: the reading in the tray icon and the temperature alarms' notices.
+    void ShowReadingInTray(const ::Reading& Reading, AlarmNotice Notice);
     void ShowNoReadingInTray();
 
 protected:

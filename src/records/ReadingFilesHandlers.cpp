@@ -3,7 +3,6 @@
 #include "os/CodePage.h"
 #include "records/FileWrites.h"
 #include "records/TimeStamp.h"
-#include "widgets/GradientLabel.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ QString TFormMain::MakeTimeStamp() const { return FormatTimeStamp(Clock::Current
 void TFormMain::WriteReadingFiles(const QString& ReadingText) {
     if (LastStamp.isEmpty())
         return;
-    Replace(WorkDir, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + Temperature->Caption()),
+    Replace(WorkDir, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + ReadingText + QStringLiteral("°C")),
             leftoversRemoved_);
     if (Counter == 0)
         return;

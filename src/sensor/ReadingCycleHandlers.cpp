@@ -4,6 +4,7 @@
 #include "hid/FeatureReader.h"
 #include "hid/HidDevice.h"
 #include "mqtt/MqttPublisher.h"
+#include "os/Clock.h"
 #include "os/Timer.h"
 #include "sensor/SensorReport.h"
 #include "widgets/Application.h"
@@ -56,7 +57,8 @@ void TFormMain::ShowReport(const std::vector<uint8_t>& Buffer) {
     Temperature->SetCaption(reading.ReadingText + QStringLiteral("°C"));
     TrayIcon->SetHint(QStringLiteral("Korvelin\nТекущая температура: ") + reading.ReadingText + QStringLiteral("°C"));
     Chart->SetTitleLine(QStringLiteral("Текущая температура ") + reading.ReadingText + QStringLiteral("°C"));
-    ShowReadingInTray(reading);
+    const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;
+    ShowReadingInTray(reading, notice);
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
     if (Mqtt)

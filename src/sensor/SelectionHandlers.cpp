@@ -11,9 +11,7 @@
 namespace {
 
 // "*" accepts anything; any other filter must equal the value exactly, case and blanks included.
-bool Passes(const LabeledEdit* filter, const QString& value) {
-    return filter->text() == QLatin1String("*") || filter->text() == value;
-}
+bool Passes(const QString& filter, const QString& value) { return filter == QLatin1String("*") || filter == value; }
 
 }  // namespace
 
@@ -22,8 +20,8 @@ void TFormMain::HidDeviceControllerArrival(HidDevice* HidDev) {
     const QString vendor = HidDev->GetVendorName();
     const QString productId = QString::number(HidDev->ProductID());
     const QString vendorId = QString::number(HidDev->VendorID());
-    if (!Passes(ProductName, product) || !Passes(VendorName, vendor) || !Passes(ProductID, productId) ||
-        !Passes(VendorID, vendorId))
+    if (!Passes(Filters.ProductName, product) || !Passes(Filters.VendorName, vendor) ||
+        !Passes(Filters.ProductID, productId) || !Passes(Filters.VendorID, vendorId))
         return;
 
     ++watchChanges_;
@@ -33,10 +31,8 @@ void TFormMain::HidDeviceControllerArrival(HidDevice* HidDev) {
     FeatureLength = HidDev->FeatureReportByteLength();
     TimerGetTemp->SetEnabled(true);
     Device->OpenFile();
-    ProductName->setText(product);
-    VendorName->setText(vendor);
-    ProductID->setText(productId);
-    VendorID->setText(vendorId);
+    Filters = {product, vendor, productId, vendorId};
+    ShowFilters();
     for (LabeledEdit* edit : {ProductName, VendorName, ProductID, VendorID})
         edit->setEnabled(true);
     Temperature->SetFontSize(20);
@@ -44,6 +40,13 @@ void TFormMain::HidDeviceControllerArrival(HidDevice* HidDev) {
     Chart->SetTitleLine(QStringLiteral("Текущая температура"));
     if (Mqtt)
         Mqtt->Attached({product, vendor, HidDev->VendorID(), HidDev->ProductID()});
+}
+
+void TFormMain::ShowFilters() {
+    ProductName->setText(Filters.ProductName);
+    VendorName->setText(Filters.VendorName);
+    ProductID->setText(Filters.ProductID);
+    VendorID->setText(Filters.VendorID);
 }
 
 void TFormMain::HidDeviceControllerRemoval(HidDevice* HidDev) {

@@ -47,10 +47,8 @@ void TFormMain::ApplySettings() {
         const std::string value = ini.ReadString("HID", key, "*");
         return ini.Utf8() ? QString::fromStdString(value) : FromWindows1251(value);
     };
-    ProductName->setText(text("ProductName"));
-    VendorName->setText(text("VendorName"));
-    ProductID->setText(text("ProductID"));
-    VendorID->setText(text("VendorID"));
+    Filters = {text("ProductName"), text("VendorName"), text("ProductID"), text("VendorID")};
+    ShowFilters();
 
     GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
     Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));

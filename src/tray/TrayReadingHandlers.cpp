@@ -1,6 +1,5 @@
 #include "app/Unit.h"
 
-#include "os/Clock.h"
 #include "sensor/SensorReport.h"
 #include "widgets/TrayIcon.h"
 
@@ -33,14 +32,10 @@ QString AlarmMessage(AlarmNotice notice, const QString& readingText, const Alarm
 
 }  // namespace
 
-void TFormMain::ShowReadingInTray(const ::Reading& Reading) {
-    bool alarm = false;
-    if (Alarm) {
-        const AlarmNotice notice = Alarm->Update(Reading.Value, Clock::Current().SteadyMs());
-        if (notice != AlarmNotice::None)
-            TrayIcon->Notify(AlarmMessage(notice, Reading.ReadingText, Alarm->Limits()));
-        alarm = Alarm->OutOfRange();
-    }
+void TFormMain::ShowReadingInTray(const ::Reading& Reading, AlarmNotice Notice) {
+    if (Notice != AlarmNotice::None)
+        TrayIcon->Notify(AlarmMessage(Notice, Reading.ReadingText, Alarm->Limits()));
+    const bool alarm = Alarm && Alarm->OutOfRange();
     if (TrayTemperature)
         TrayIcon->ShowNumber(WholeDegrees(Reading), alarm);
 }

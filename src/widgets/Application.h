@@ -1,7 +1,9 @@
 #pragma once
 
+#include "os/HandlerGuard.h"
+
 #include <QString>
-#include <exception>
+#include <utility>
 
 // The application object: its title, its message boxes and the guard through which every handler
 // is entered.
@@ -29,13 +31,7 @@ void ClearTermination();  // for a later start in the same process
 // Runs a handler; an exception that escapes it is shown in the error box and the program goes on.
 template <typename Handler>
 void Guard(Handler&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        ShowException(QString::fromLocal8Bit(error.what()));
-    } catch (...) {
-        ShowException(QString());
-    }
+    GuardHandler(std::forward<Handler>(handler), &ShowException);
 }
 
 }  // namespace Application

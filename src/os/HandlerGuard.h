@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// Runs a handler; an exception that escapes it goes to report, and the program goes on. Where it is
+// reported is the running program's choice (the window shows an error box).
+template <typename Handler>
+void GuardHandler(Handler&& handler, void (*report)(const QString& message)) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        report(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        report(QString());
+    }
+}
