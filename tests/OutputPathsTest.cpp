@@ -1,7 +1,7 @@
 // The reading files' writers on real files at the edges of the file system: every kind of thing
 // the name can be, links, permissions, a second user, kills. Each write runs in a child process
 // with a time limit, so a write that hangs fails.
-#include "records/FileWrites.h"
+#include "cycle/FileWrites.h"
 #include "util/ChildProcess.h"
 
 #include <gtest/gtest.h>

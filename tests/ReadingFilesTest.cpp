@@ -1,9 +1,9 @@
 #include "util/FormFixture.h"
 
+#include "cycle/FileWrites.h"
+#include "cycle/TimeStamp.h"
 #include "os/Timer.h"
 #include "os/WorkingDirectory.h"
-#include "records/FileWrites.h"
-#include "records/TimeStamp.h"
 #include "widgets/GradientLabel.h"
 
 #include <QDir>

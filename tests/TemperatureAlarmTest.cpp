@@ -1,4 +1,4 @@
-#include "sensor/TemperatureAlarm.h"
+#include "cycle/TemperatureAlarm.h"
 
 #include <gtest/gtest.h>
 

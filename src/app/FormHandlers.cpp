@@ -44,10 +44,6 @@ void TFormMain::FormCreate(QObject*) {
 }
 
 void TFormMain::FormClose(QObject*) {
-    ++watchChanges_;
     InstanceAtom.Delete();
-    if (TimerGetTemp->Enabled())
-        Device->CloseFile();
-    if (Mqtt)
-        Mqtt->Close();
+    StopCycle();
 }

@@ -1,10 +1,7 @@
 #include "app/Unit.h"
 
 #include "chart/Chart.h"
-#include "hid/FeatureReader.h"
-#include "hid/HidDeviceController.h"
 #include "hid/HidrawBackend.h"
-#include "mqtt/MqttPublisher.h"
 #include "os/Timer.h"
 #include "os/WorkingDirectory.h"
 #include "widgets/Application.h"
@@ -34,14 +31,16 @@ Environment SystemEnvironment() {
 }
 
 TFormMain::TFormMain(Environment environment)
-    : instanceMarkDirectories_(environment.InstanceMarkDirectories), currentDirectory_(environment.CurrentDirectory) {
-    CreateComponents(std::move(environment.Hid));
+    : ReadingCycle(std::move(environment.Hid)),
+      instanceMarkDirectories_(environment.InstanceMarkDirectories),
+      currentDirectory_(environment.CurrentDirectory) {
+    CreateComponents();
     Application::Guard([this] { FormCreate(this); });
 }
 
 TFormMain::~TFormMain() = default;
 
-void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
+void TFormMain::CreateComponents() {
     setWindowTitle(QStringLiteral("Korvelin"));
     QFont face(QStringLiteral("MS Sans Serif"));
     face.setPixelSize(11);
@@ -58,7 +57,6 @@ void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
     TrayPopupMenuAbout = TrayPopupMenu->addAction(QStringLiteral("О программе"));
     TrayPopupMenuExit = TrayPopupMenu->addAction(QStringLiteral("Выход"));
     TrayIcon->SetPopupMenu(TrayPopupMenu);
-    HidDeviceController = new ::HidDeviceController(std::move(hid), this);
 
     ProductName = new LabeledEdit(QStringLiteral("Product Name"), this);
     ProductName->setGeometry(5, 20, 156, 21);
@@ -71,7 +69,6 @@ void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
     for (LabeledEdit* edit : {ProductName, VendorName, ProductID, VendorID})
         edit->setEnabled(false);
 
-    TimerGetTemp = new Timer(this, false, 2000);
     Temperature = new GradientLabel(this);
     Temperature->setGeometry(0, ClientHeight - TemperatureHeight, ClientWidth, TemperatureHeight);
     Temperature->SetCaption(QStringLiteral("нет USB-датчика"));
@@ -80,7 +77,6 @@ void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
     Chart->setGeometry(56, 15, 185, 130);
     Chart->hide();
     Series1 = Chart->Series1();
-    Reader = new FeatureReader(this);
 
     setTabOrder(ProductName, VendorName);
     setTabOrder(VendorName, ProductID);
@@ -96,13 +92,6 @@ void TFormMain::CreateComponents(std::unique_ptr<HidBackend> hid) {
                 [this, item] { Application::Guard([this, item] { Tray_PopupMenu(item); }); });
     TrayIcon->OnDblClick = [this] { Application::Guard([this] { TrayIconDblClick(TrayIcon); }); };
     TimerAutoHide->OnTimer = [this] { Application::Guard([this] { Timer_Start(TimerAutoHide); }); };
-    TimerGetTemp->OnTimer = [this] { Application::Guard([this] { TimerGetTempTimer(TimerGetTemp); }); };
-    HidDeviceController->OnArrival = [this](HidDevice& device) {
-        Application::Guard([this, &device] { HidDeviceControllerArrival(&device); });
-    };
-    HidDeviceController->OnRemoval = [this](HidDevice& device) {
-        Application::Guard([this, &device] { HidDeviceControllerRemoval(&device); });
-    };
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - HalfOuterSize);
@@ -119,6 +108,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 void TFormMain::mouseDoubleClickEvent(QMouseEvent*) {
     Application::Guard([this] { TemperatureChartClick(this); });
 }
+
+void TFormMain::ShowError(const QString& Message) { Application::ShowException(Message); }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
     Application::Guard([this] { FormClose(this); });

@@ -5,8 +5,8 @@
 
 // Runs a handler; an exception that escapes it goes to report, and the program goes on. Where it is
 // reported is the running program's choice (the window shows an error box).
-template <typename Handler>
-void GuardHandler(Handler&& handler, void (*report)(const QString& message)) {
+template <typename Handler, typename Report>
+void GuardHandler(Handler&& handler, Report&& report) {
     try {
         handler();
     } catch (const std::exception& error) {

@@ -1,66 +1,23 @@
 #include "app/Unit.h"
 
 #include "chart/Chart.h"
-#include "hid/FeatureReader.h"
-#include "hid/HidDevice.h"
-#include "mqtt/MqttPublisher.h"
-#include "os/Clock.h"
-#include "os/Timer.h"
-#include "sensor/SensorReport.h"
-#include "widgets/Application.h"
+#include "cycle/SensorReport.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/TrayIcon.h"
 
-#include <QDateTime>
-
-namespace {
-constexpr size_t ReportBufferSize = 20;
+void TFormMain::ShowSensorAbsent() {
+    Temperature->SetFontSize(20);
+    Temperature->SetCaption(QStringLiteral("нет сенсора"));
+    TrayIcon->SetHint(QStringLiteral("Korvelin"));
+    ShowNoReadingInTray();
+    Chart->SetTitleLine(QStringLiteral("Текущая температура"));
 }
 
-// A sensor that does not answer must not stop the window, so the read runs on the reader's thread
-// and the rest of the cycle follows when it returns; a tick while it runs asks nothing more.
-void TFormMain::TimerGetTempTimer(QObject*) {
-    if (!Device || Reader->Busy())
-        return;
-    const unsigned askedAt = watchChanges_;
-    // A device whose report is longer than the usual buffer gets a buffer of its own length, so the
-    // read never writes past it.
-    Reader->Read(*Device, FeatureLength, ReportBufferSize, [this, askedAt](std::vector<uint8_t> buffer) {
-        if (askedAt != watchChanges_)
-            return;
-        Application::Guard([this, &buffer] { ShowReport(buffer); });
-    });
-}
-
-void TFormMain::ShowReport(const std::vector<uint8_t>& Buffer) {
-    // The ticks keep their period whatever the read took, so readings and history lines keep theirs;
-    // a slow device is not asked twice at once, as a tick while a read runs asks nothing.
-    TimerGetTemp->SetInterval(static_cast<uint32_t>(GetTempMs));
-
-    const SensorReport report = DecodeSensorReport(Buffer);
-    if (report.Kind == ReportKind::SensorAbsent) {
-        Temperature->SetFontSize(20);
-        Temperature->SetCaption(QStringLiteral("нет сенсора"));
-        TrayIcon->SetHint(QStringLiteral("Korvelin"));
-        ShowNoReadingInTray();
-        Chart->SetTitleLine(QStringLiteral("Текущая температура"));
-        if (Mqtt)
-            Mqtt->NoReading();
-        return;
-    }
-    if (report.Kind == ReportKind::Invalid)
-        return;
-
-    const Reading& reading = report.Reading;
-    AddChartPoint(reading.Value);
+void TFormMain::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
+    AddChartPoint(Reading.Value);
     Temperature->SetFontSize(40);
-    Temperature->SetCaption(reading.ReadingText + QStringLiteral("°C"));
-    TrayIcon->SetHint(QStringLiteral("Korvelin\nТекущая температура: ") + reading.ReadingText + QStringLiteral("°C"));
-    Chart->SetTitleLine(QStringLiteral("Текущая температура ") + reading.ReadingText + QStringLiteral("°C"));
-    const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;
-    ShowReadingInTray(reading, notice);
-    WriteReadingFiles(reading.ReadingText);
-    LastStamp = MakeTimeStamp();
-    if (Mqtt)
-        Mqtt->Reading(reading.Value, reading.ReadingText, QDateTime::currentDateTime());
+    Temperature->SetCaption(Reading.ReadingText + QStringLiteral("°C"));
+    TrayIcon->SetHint(QStringLiteral("Korvelin\nТекущая температура: ") + Reading.ReadingText + QStringLiteral("°C"));
+    Chart->SetTitleLine(QStringLiteral("Текущая температура ") + Reading.ReadingText + QStringLiteral("°C"));
+    ShowReadingInTray(Reading, Notice);
 }

@@ -1,6 +1,6 @@
 #include "app/Unit.h"
 
-#include "sensor/SensorReport.h"
+#include "cycle/SensorReport.h"
 #include "widgets/TrayIcon.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "sensor/TemperatureAlarm.h"
+#include "cycle/TemperatureAlarm.h"
 
 TemperatureAlarm::Side TemperatureAlarm::SideOf(float value) const {
     const bool above = limits_.High && value > static_cast<float>(*limits_.High);

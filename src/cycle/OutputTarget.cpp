@@ -1,4 +1,4 @@
-#include "records/OutputTarget.h"
+#include "cycle/OutputTarget.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "records/FileWrites.h"
+#include "cycle/FileWrites.h"
 
-#include "records/OutputTarget.h"
+#include "cycle/OutputTarget.h"
 
 #include <dirent.h>
 #include <fcntl.h>

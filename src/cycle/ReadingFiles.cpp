@@ -1,8 +1,8 @@
-#include "app/Unit.h"
+#include "cycle/ReadingCycle.h"
 
+#include "cycle/FileWrites.h"
+#include "cycle/TimeStamp.h"
 #include "os/CodePage.h"
-#include "records/FileWrites.h"
-#include "records/TimeStamp.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ void Append(const std::string& workDir, const char* name, const std::string& lin
 
 }  // namespace
 
-QString TFormMain::MakeTimeStamp() const { return FormatTimeStamp(Clock::Current().LocalNow()); }
+QString ReadingCycle::MakeTimeStamp() const { return FormatTimeStamp(Clock::Current().LocalNow()); }
 
-void TFormMain::WriteReadingFiles(const QString& ReadingText) {
+void ReadingCycle::WriteReadingFiles(const QString& ReadingText) {
     if (LastStamp.isEmpty())
         return;
     Replace(WorkDir, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + ReadingText + QStringLiteral("°C")),

@@ -1,4 +1,4 @@
-#include "records/TimeStamp.h"
+#include "cycle/TimeStamp.h"
 
 namespace {
 QString TwoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }

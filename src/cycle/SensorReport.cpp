@@ -1,4 +1,4 @@
-#include "sensor/SensorReport.h"
+#include "cycle/SensorReport.h"
 
 #include <cmath>
 

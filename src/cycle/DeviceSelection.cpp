@@ -1,0 +1,48 @@
+#include "cycle/ReadingCycle.h"
+
+#include "hid/HidDevice.h"
+#include "mqtt/MqttPublisher.h"
+#include "os/Timer.h"
+
+namespace {
+
+// "*" accepts anything; any other filter must equal the value exactly, case and blanks included.
+bool Passes(const QString& filter, const QString& value) { return filter == QLatin1String("*") || filter == value; }
+
+}  // namespace
+
+void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
+    const QString product = HidDev->GetProductName();
+    const QString vendor = HidDev->GetVendorName();
+    const QString productId = QString::number(HidDev->ProductID());
+    const QString vendorId = QString::number(HidDev->VendorID());
+    if (!Passes(Filters.ProductName, product) || !Passes(Filters.VendorName, vendor) ||
+        !Passes(Filters.ProductID, productId) || !Passes(Filters.VendorID, vendorId))
+        return;
+
+    ++watchChanges_;
+    CounterTicks = 0;
+    Device = HidDev;
+    LastStamp.clear();
+    FeatureLength = HidDev->FeatureReportByteLength();
+    TimerGetTemp->SetEnabled(true);
+    Device->OpenFile();
+    Filters = {product, vendor, productId, vendorId};
+    ShowAttached();
+    if (Mqtt)
+        Mqtt->Attached({product, vendor, HidDev->VendorID(), HidDev->ProductID()});
+}
+
+void ReadingCycle::HidDeviceControllerRemoval(HidDevice* HidDev) {
+    if (!Device || HidDev->PhysicalDeviceObjectName() != Device->PhysicalDeviceObjectName())
+        return;
+    ++watchChanges_;
+    TimerGetTemp->SetEnabled(false);
+    Device->CloseFile();
+    CounterTicks = 0;
+    LastStamp.clear();
+    ShowRemoved();
+    Device = nullptr;
+    if (Mqtt)
+        Mqtt->NoReading();
+}

@@ -1,0 +1,30 @@
+#include "cycle/ReadingCycle.h"
+
+#include "hid/FeatureReader.h"
+#include "hid/HidDevice.h"
+#include "hid/HidDeviceController.h"
+#include "mqtt/MqttPublisher.h"
+#include "os/Timer.h"
+
+ReadingCycle::ReadingCycle(std::unique_ptr<HidBackend> hid)
+    : HidDeviceController(new ::HidDeviceController(std::move(hid), &components_)),
+      TimerGetTemp(new Timer(&components_, false, 2000)),
+      Reader(new FeatureReader(&components_)) {
+    TimerGetTemp->OnTimer = [this] { Guard([this] { TimerGetTempTimer(TimerGetTemp); }); };
+    HidDeviceController->OnArrival = [this](HidDevice& device) {
+        Guard([this, &device] { HidDeviceControllerArrival(&device); });
+    };
+    HidDeviceController->OnRemoval = [this](HidDevice& device) {
+        Guard([this, &device] { HidDeviceControllerRemoval(&device); });
+    };
+}
+
+ReadingCycle::~ReadingCycle() = default;
+
+void ReadingCycle::StopCycle() {
+    ++watchChanges_;
+    if (TimerGetTemp->Enabled())
+        Device->CloseFile();
+    if (Mqtt)
+        Mqtt->Close();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "cycle/TemperatureAlarm.h"
+#include "hid/HidBackend.h"
+#include "os/HandlerGuard.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class FeatureReader;
+class HidDevice;
+class HidDeviceController;
+class MqttPublisher;
+class Timer;
+struct Reading;
+
+// The reading cycle, without a window: which device is watched, the tick that reads it, the
+// report's decoding, the two reading files, the alarm and MQTT. What it finds it hands to its face
+// (the window, or the service's log) through the Show* steps, at the moments the window has always
+// shown them.
+class ReadingCycle {
+    QObject components_;  // owns the controller, the timer and the reader: made before them
+
+public:
+    explicit ReadingCycle(std::unique_ptr<HidBackend> hid);
+    virtual ~ReadingCycle();
+
+    // Components.
+    ::HidDeviceController* HidDeviceController;
+    Timer* TimerGetTemp;
+    FeatureReader* Reader;                // reads the watched device's report off the face's thread
+    std::unique_ptr<MqttPublisher> Mqtt;  // only with [MQTT] Host set in KORVELIN.ini
+
+    // The cycle's state.
+    QString LastStamp;
+    HidDevice* Device = nullptr;  // the watched device, owned by the controller
+    std::string WorkDir;          // the bytes the system gave; empty when it could not tell
+    int32_t FeatureLength = 0;
+    uint32_t Counter = 0;
+    uint32_t CounterTicks = 0;
+    int32_t GetTempMs = 0;
+    // Which device is watched: "*" or the exact value, from KORVELIN.ini and then from the device
+    // last attached.
+    struct DeviceFilters {
+        QString ProductName, VendorName, ProductID, VendorID;
+    } Filters;
+    std::optional<TemperatureAlarm> Alarm;  // set when a limit is
+
+    // cycle/DeviceSelection.cpp: which device is watched.
+    void HidDeviceControllerArrival(HidDevice* HidDev);
+    void HidDeviceControllerRemoval(HidDevice* HidDev);
+    // cycle/Readings.cpp: a reading, and everything it updates. The feature read runs on Reader's
+    // thread; the steps after it run on the face's thread once it has returned, with its result.
+    void TimerGetTempTimer(QObject* Sender);
+    void ShowReport(const std::vector<uint8_t>& Buffer);
+    // cycle/ReadingFiles.cpp: the current-reading and history files.
+    void WriteReadingFiles(const QString& ReadingText);
+    QString MakeTimeStamp() const;
+
+protected:
+    // The end: a read still running is shown nowhere, the watched device is closed, MQTT says goodbye.
+    void StopCycle();
+
+    // What the face shows, each after the cycle's own steps.
+    virtual void ShowAttached() = 0;      // Filters hold the device's values
+    virtual void ShowRemoved() = 0;       // the watched device left
+    virtual void ShowSensorAbsent() = 0;  // the device answers that no sensor is plugged into it
+    virtual void ShowReading(const ::Reading& Reading, AlarmNotice Notice) = 0;  // before the files
+    // An exception that escaped one of the cycle's handlers; the cycle goes on.
+    virtual void ShowError(const QString& Message) = 0;
+
+private:
+    template <typename Handler>
+    void Guard(Handler&& handler) {
+        GuardHandler(std::forward<Handler>(handler), [this](const QString& message) { ShowError(message); });
+    }
+
+    // Counts attaches, removals of the watched device and the end: a read's result is shown only
+    // when none came between the tick that asked it and its return.
+    unsigned watchChanges_ = 0;
+    bool leftoversRemoved_ = false;  // the temporary files a killed run left beside KORVELIN.dat
+};

@@ -1,0 +1,53 @@
+#include "cycle/ReadingCycle.h"
+
+#include "cycle/SensorReport.h"
+#include "hid/FeatureReader.h"
+#include "hid/HidDevice.h"
+#include "mqtt/MqttPublisher.h"
+#include "os/Clock.h"
+#include "os/Timer.h"
+
+#include <QDateTime>
+
+namespace {
+constexpr size_t ReportBufferSize = 20;
+}
+
+// A sensor that does not answer must not stop the face, so the read runs on the reader's thread
+// and the rest of the cycle follows when it returns; a tick while it runs asks nothing more.
+void ReadingCycle::TimerGetTempTimer(QObject*) {
+    if (!Device || Reader->Busy())
+        return;
+    const unsigned askedAt = watchChanges_;
+    // A device whose report is longer than the usual buffer gets a buffer of its own length, so the
+    // read never writes past it.
+    Reader->Read(*Device, FeatureLength, ReportBufferSize, [this, askedAt](std::vector<uint8_t> buffer) {
+        if (askedAt != watchChanges_)
+            return;
+        Guard([this, &buffer] { ShowReport(buffer); });
+    });
+}
+
+void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
+    // The ticks keep their period whatever the read took, so readings and history lines keep theirs;
+    // a slow device is not asked twice at once, as a tick while a read runs asks nothing.
+    TimerGetTemp->SetInterval(static_cast<uint32_t>(GetTempMs));
+
+    const SensorReport report = DecodeSensorReport(Buffer);
+    if (report.Kind == ReportKind::SensorAbsent) {
+        ShowSensorAbsent();
+        if (Mqtt)
+            Mqtt->NoReading();
+        return;
+    }
+    if (report.Kind == ReportKind::Invalid)
+        return;
+
+    const Reading& reading = report.Reading;
+    const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;
+    ShowReading(reading, notice);
+    WriteReadingFiles(reading.ReadingText);
+    LastStamp = MakeTimeStamp();
+    if (Mqtt)
+        Mqtt->Reading(reading.Value, reading.ReadingText, QDateTime::currentDateTime());
+}
