@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "os/CharacterLocale.h"
 #include "widgets/Application.h"
 
 #include <QApplication>
@@ -13,6 +14,9 @@ int RunProgram(char* programName, const std::function<Environment()>& environmen
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     QApplication app(qtArgc, qtArgv);
+    // After the application object, which sets the locale from the environment; before the window,
+    // whose controller enumerates the devices.
+    UseUtf8CharactersUnderC();
     QApplication::setApplicationName(Application::Title());
     // Wayland compositors and task bars find the window's icon and name through its desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korvelin.Korvelin"));

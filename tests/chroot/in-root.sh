@@ -19,10 +19,22 @@ if [[ -z ${KORVELIN_IN_ROOT_NAMESPACE-} ]]; then
 	((EUID == 0)) || { echo "in-root: needs root" >&2; exit 1; }
 	args=()
 	for bind in "${binds[@]}"; do args+=(--bind "$bind"); done
-	exec unshare --mount --propagation private --pid --fork --kill-child --mount-proc="$root/proc" \
-		env KORVELIN_IN_ROOT_NAMESPACE=1 "$0" "${args[@]}" "$root" "$@"
+	namespace=(--mount --pid --fork --kill-child env KORVELIN_IN_ROOT_NAMESPACE=1 "$0" "${args[@]}" "$root" "$@")
+	mountpoint -q / && exec unshare --propagation private "${namespace[@]}"
+	# In a chroot "/" is no mount point, and unshare cannot make the namespace's mounts private. The
+	# root becomes a mount of its own for the run instead, which the namespace makes private.
+	trap 'exit 129' HUP
+	trap 'exit 130' INT
+	trap 'exit 143' TERM
+	mount --bind "$root" "$root"
+	trap 'umount "$root"' EXIT
+	unshare --propagation unchanged "${namespace[@]}"
+	exit
 fi
 
+# In a chroot the namespace's mounts start out shared with the machine's (see above).
+mountpoint -q / || mount --make-rprivate "$root"
+mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
 if [[ ! -L $root/etc/resolv.conf ]]; then

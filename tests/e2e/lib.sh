@@ -5,6 +5,9 @@
 # started through start_demo or the session is stopped and its directories removed however it ends.
 #   The demo is $KORVELIN_DEMO, else $KORVELIN_BUILD_DIR/tools/korvelin-demo, else build/tools/korvelin-demo.
 set -euo pipefail
+# The scenarios read the demo's Russian texts through gdbus and others, which under the C locale (a
+# machine or container without LANG) print every non-ASCII character as "?". Every Debian has C.UTF-8.
+export LC_ALL=C.UTF-8
 
 e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=scripts/lib/xsession.sh

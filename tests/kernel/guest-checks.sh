@@ -3,7 +3,8 @@
 # Runs as root inside the test guest (guest-boot.sh), where uhid makes real HID devices, dummy_hcd
 # carries real USB devices (two at once) and systemd-udevd announces them: the hidraw controller's
 # tests, the virtual sensor tool's refusals, the real program reading virtual sensors under Xvfb
-# (uhid, and USB ones told apart by their manufacturer strings), korvelin-hidlist and its udev rule.
+# (uhid, and USB ones told apart by their manufacturer strings or found by names in Cyrillic under the
+# C locale), korvelin-hidlist and its udev rule.
 set -uo pipefail
 integration=$1 sensor=$2 hidlist=$3 korvelin=$4
 work=$(mktemp -d)
@@ -202,6 +203,29 @@ before=$(stat -c '%Y.%y %s' "$dat" 2> /dev/null)
 sleep 6 # three reading intervals
 if kill -0 "$program" 2> /dev/null; then ok "still running"; else fail "korvelin ended: $(cat "$work/korvelin.log")"; fi
 if [[ $(stat -c '%Y.%y %s' "$dat" 2> /dev/null) == "$before" ]]; then ok "KORVELIN.dat untouched"; else fail "KORVELIN.dat changed after the sensor left"; fi
+
+section "korvelin under the C locale attaches a USB sensor by its names in Cyrillic"
+kill -TERM "$program"
+wait "$program"
+mkdir "$work/cyrillic"
+# The filters as a Windows editor saves them, in Windows-1251.
+printf '[HID]\r\nProductName=Термометр\r\nVendorName=Корвелин\r\n' | iconv -f UTF-8 -t WINDOWS-1251 \
+	> "$work/cyrillic/KORVELIN.ini"
+# As a service without LANG, or a desktop started from a bare environment, would run it.
+(cd "$work/cyrillic" && LC_ALL=C DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb exec "$korvelin") \
+	> "$work/korvelin-cyrillic.log" 2>&1 &
+program=$!
+started+=("$program")
+plug --usb cyrillic '0 plug c vendor="Корвелин" product="Термометр" vid=5824 pid=1509' '0 report c 00 00 17 08 55 AA 00 00 00'
+cyrillic=$plugged
+dat=$work/cyrillic/KORVELIN.dat
+if wait_for 60 test -s "$dat"; then
+	line=$(od -An -c "$dat" | tr -s ' ')
+	if dat_holds "$dat" 23.50; then ok "KORVELIN.dat:$line"; else fail "KORVELIN.dat holds:$line"; fi
+else
+	fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin-cyrillic.log"); the sensor: $(cat "$work/cyrillic.log")"
+fi
+unplug "$cyrillic" "Корвелин Термометр"
 
 section "korvelin attaches the USB sensor of the manufacturer its INI names, and not its twin"
 kill -TERM "$program"

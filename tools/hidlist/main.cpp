@@ -3,6 +3,7 @@
 // prints the udev rule that lets the user at the machine open device N.
 #include "UdevRule.h"
 #include "hid/HidrawBackend.h"
+#include "os/CharacterLocale.h"
 
 #include <QFileInfo>
 
@@ -47,9 +48,10 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // hidapi makes wide strings of the device's strings, which the kernel gives in UTF-8, through the
-    // C library's locale: in the default "C" locale every non-ASCII string would come out empty.
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+    // The locale as the program takes it (the environment's, with C.UTF-8 for characters under C), so
+    // that the names listed here are decoded as the ones its filters compare.
+    std::setlocale(LC_ALL, "");
+    UseUtf8CharactersUnderC();
     const std::vector<HidrawListing> listing = ListHidrawDevices();
     if (argc == 1) {
         if (listing.empty())
