@@ -69,6 +69,7 @@ public:
     void ShowRemoved() override;
     // sensor/ReadingCycleHandlers.cpp: a reading, and everything it shows.
     void ShowSensorAbsent() override;
+    void ShowNoReading(const QString& Caption);
     void ShowReading(const ::Reading& Reading, AlarmNotice Notice) override;
     // app/ViewHandlers.cpp: the label and chart views.
     void TemperatureChartClick(QObject* Sender);

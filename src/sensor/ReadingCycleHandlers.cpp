@@ -5,13 +5,16 @@
 #include "widgets/GradientLabel.h"
 #include "widgets/TrayIcon.h"
 
-void TFormMain::ShowSensorAbsent() {
+// A state without a reading: its caption in the label, and no reading anywhere else.
+void TFormMain::ShowNoReading(const QString& Caption) {
     Temperature->SetFontSize(20);
-    Temperature->SetCaption(QStringLiteral("нет сенсора"));
+    Temperature->SetCaption(Caption);
     TrayIcon->SetHint(QStringLiteral("Korvelin"));
     ShowNoReadingInTray();
     Chart->SetTitleLine(QStringLiteral("Текущая температура"));
 }
+
+void TFormMain::ShowSensorAbsent() { ShowNoReading(QStringLiteral("нет сенсора")); }
 
 void TFormMain::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
     AddChartPoint(Reading.Value);

@@ -3,7 +3,6 @@
 #include "chart/Chart.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
-#include "widgets/TrayIcon.h"
 
 void TFormMain::ShowFilters() {
     ProductName->setText(Filters.ProductName);
@@ -22,11 +21,7 @@ void TFormMain::ShowAttached() {
 }
 
 void TFormMain::ShowRemoved() {
-    Temperature->SetFontSize(20);
-    Temperature->SetCaption(QStringLiteral("нет USB-датчика"));
-    TrayIcon->SetHint(QStringLiteral("Korvelin"));
-    ShowNoReadingInTray();
-    Chart->SetTitleLine(QStringLiteral("Текущая температура"));
+    ShowNoReading(QStringLiteral("нет USB-датчика"));
     for (LabeledEdit* edit : {ProductName, VendorName, ProductID, VendorID})
         edit->setEnabled(false);
 }
