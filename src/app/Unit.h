@@ -91,7 +91,7 @@ protected:
 
 private:
     void CreateComponents();  // app/Unit.cpp
-    void ApplySettings();     // settings/SettingsHandlers.cpp
+    void ApplySettings();     // app/SettingsHandlers.cpp
 
     bool chartFillsClient_ = false;
     QStringList instanceMarkDirectories_;

@@ -3,6 +3,7 @@
 #include "cycle/TemperatureAlarm.h"
 #include "hid/HidBackend.h"
 #include "os/HandlerGuard.h"
+#include "settings/ProfileReader.h"
 
 #include <QObject>
 #include <QString>
@@ -52,6 +53,10 @@ public:
     } Filters;
     std::optional<TemperatureAlarm> Alarm;  // set when a limit is
 
+    // cycle/CycleSettings.cpp: KORVELIN.ini in the working directory (none without one), and the
+    // keys of the cycle: the filters, the interval, Counter, [MQTT] and [ALARM].
+    ProfileReader ReadProfile() const;
+    void ApplyCycleSettings(const ProfileReader& ini);
     // cycle/DeviceSelection.cpp: which device is watched.
     void HidDeviceControllerArrival(HidDevice* HidDev);
     void HidDeviceControllerRemoval(HidDevice* HidDev);

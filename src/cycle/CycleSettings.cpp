@@ -1,12 +1,9 @@
-#include "app/Unit.h"
+#include "cycle/ReadingCycle.h"
 
 #include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
-#include "os/Timer.h"
 #include "os/VisibleText.h"
 #include "settings/MqttSettingsReader.h"
-#include "settings/ProfileReader.h"
-#include "widgets/LabeledEdit.h"
 
 #include <sys/stat.h>
 #include <QSysInfo>
@@ -39,25 +36,19 @@ constexpr int32_t MaxRepeatMinutes = 7 * 24 * 60;
 
 }  // namespace
 
-void TFormMain::ApplySettings() {
+ProfileReader ReadingCycle::ReadProfile() const {
     // Without a working directory no settings file is looked for anywhere else: all defaults.
-    const std::string fileName = WorkDir.empty() ? std::string() : WorkDir + "/KORVELIN.ini";
-    const ProfileReader ini = WorkDir.empty() ? ProfileReader::FromBytes({}) : ProfileReader(fileName);
+    return WorkDir.empty() ? ProfileReader::FromBytes({}) : ProfileReader(WorkDir + "/KORVELIN.ini");
+}
+
+void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
     const auto text = [&](const char* key) {
         const std::string value = ini.ReadString("HID", key, "*");
         return ini.Utf8() ? QString::fromStdString(value) : FromWindows1251(value);
     };
     Filters = {text("ProductName"), text("VendorName"), text("ProductID"), text("VendorID")};
-    ShowFilters();
-
     GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
     Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
-    AutoHide = std::clamp(ini.ReadInteger("TIMERS", "AutoHide", -1), -1, 3600);
-    if (AutoHide != 0)
-        TimerAutoHide->SetEnabled(true);
-    if (AutoHide > 0)
-        TimerAutoHide->SetInterval(static_cast<uint32_t>(AutoHide) * 1000);
-    SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
 
     std::vector<std::string> complaints;
     const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName(), complaints);
@@ -65,10 +56,9 @@ void TFormMain::ApplySettings() {
         std::fprintf(stderr, "korvelin: %s\n", VisibleText(complaint).c_str());
     if (mqtt) {
         if (!mqtt->Password.isEmpty())
-            WarnIfOthersMayRead(fileName);
+            WarnIfOthersMayRead(WorkDir + "/KORVELIN.ini");
         Mqtt = std::make_unique<MqttPublisher>(*mqtt, QSysInfo::machineHostName());
     }
-    TrayTemperature = ini.ReadInteger("VIEW", "TrayTemperature", 0) == 1;
     const AlarmLimits limits{ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
                              std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};
     Alarm.reset();

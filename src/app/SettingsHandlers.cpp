@@ -1,0 +1,19 @@
+#include "app/Unit.h"
+
+#include "os/Timer.h"
+#include "settings/ProfileReader.h"
+
+#include <algorithm>
+
+void TFormMain::ApplySettings() {
+    const ProfileReader ini = ReadProfile();
+    ApplyCycleSettings(ini);
+    ShowFilters();
+    AutoHide = std::clamp(ini.ReadInteger("TIMERS", "AutoHide", -1), -1, 3600);
+    if (AutoHide != 0)
+        TimerAutoHide->SetEnabled(true);
+    if (AutoHide > 0)
+        TimerAutoHide->SetInterval(static_cast<uint32_t>(AutoHide) * 1000);
+    SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
+    TrayTemperature = ini.ReadInteger("VIEW", "TrayTemperature", 0) == 1;
+}
