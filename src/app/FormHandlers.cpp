@@ -2,10 +2,7 @@
 
 #include "chart/Chart.h"
 #include "chart/FastLineSeries.h"
-#include "hid/HidDevice.h"
 #include "hid/HidDeviceController.h"
-#include "mqtt/MqttPublisher.h"
-#include "os/Timer.h"
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/TrayIcon.h"
