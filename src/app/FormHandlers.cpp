@@ -9,10 +9,6 @@
 
 #include <QAction>
 
-namespace {
-const QString InstanceMarkName = QStringLiteral("KORVELIN_some_big_big_unique_atom_name");
-}
-
 void TFormMain::FormCreate(QObject*) {
     if (InstanceAtom.Add(instanceMarkDirectories_, InstanceMarkName) == InstanceMark::Outcome::AlreadyRunning) {
         // The box runs a nested event loop that may deliver the first device notice, a click on the

@@ -2,13 +2,12 @@
 
 #include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
-#include "os/VisibleText.h"
+#include "os/Log.h"
 #include "settings/MqttSettingsReader.h"
 
 #include <sys/stat.h>
 #include <QSysInfo>
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -25,10 +24,9 @@ int32_t ReadingInterval(int32_t seconds) {
 void WarnIfOthersMayRead(const std::string& fileName) {
     struct stat status {};
     if (stat(fileName.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)))
-        std::fprintf(stderr,
-                     "korvelin: %s holds the MQTT password and other users may read it; "
-                     "make it readable by its owner only (chmod 600)\n",
-                     VisibleText(fileName).c_str());
+        Log::Problem(fileName +
+                     " holds the MQTT password and other users may read it; "
+                     "make it readable by its owner only (chmod 600)");
 }
 
 // A week: longer than anyone waits for a reminder, short enough for any millisecond count.
@@ -53,7 +51,7 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
     std::vector<std::string> complaints;
     const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName(), complaints);
     for (const std::string& complaint : complaints)
-        std::fprintf(stderr, "korvelin: %s\n", VisibleText(complaint).c_str());
+        Log::Problem(complaint);
     if (mqtt) {
         if (!mqtt->Password.isEmpty())
             WarnIfOthersMayRead(WorkDir + "/KORVELIN.ini");

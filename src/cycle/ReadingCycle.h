@@ -89,5 +89,9 @@ private:
     // Counts attaches, removals of the watched device and the end: a read's result is shown only
     // when none came between the tick that asked it and its return.
     unsigned watchChanges_ = 0;
+    // cycle/ReadingFiles.cpp: one reading file written, and its failing told once.
+    void Replace(const char* name, const std::string& line);
+    void Append(const char* name, const std::string& line);
     bool leftoversRemoved_ = false;  // the temporary files a killed run left beside KORVELIN.dat
+    bool presentFailing_ = false, historyFailing_ = false;
 };

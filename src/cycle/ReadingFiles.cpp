@@ -3,42 +3,64 @@
 #include "cycle/FileWrites.h"
 #include "cycle/TimeStamp.h"
 #include "os/CodePage.h"
+#include "os/Log.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
 // Lines are Windows-1251 and end with CR LF, as the programs that read these files expect.
 std::string FileLine(const QString& text) { return ToWindows1251(text) + "\r\n"; }
 
-// Without a working directory there is nowhere to write: the reading is only shown.
-void Replace(const std::string& workDir, const char* name, const std::string& line, bool& leftoversRemoved) {
-    if (workDir.empty())
+// A file that cannot be written is told when it starts failing and when it is written again, not at
+// every reading.
+void TellWrite(bool written, int error, const std::string& path, bool& failing) {
+    if (written != failing)
         return;
-    const std::string path = workDir + '/' + name;
-    // Only a run killed in the middle of a write leaves temporary files, so they are looked for after
-    // the first write that succeeds, not at every reading: a large folder would be listed every time.
-    if (ReplaceFile(path, line) && !leftoversRemoved)
-        leftoversRemoved = RemoveLeftoverTemporaries(path);
-}
-
-void Append(const std::string& workDir, const char* name, const std::string& line) {
-    if (!workDir.empty())
-        AppendToFile(workDir + '/' + name, line);
+    failing = !written;
+    if (written)
+        Log::Change(path + ": written again");
+    else
+        Log::Change(path + ": cannot be written" + (error ? std::string(": ") + std::strerror(error) : ""));
 }
 
 }  // namespace
 
 QString ReadingCycle::MakeTimeStamp() const { return FormatTimeStamp(Clock::Current().LocalNow()); }
 
+// Without a working directory there is nowhere to write: the reading is only shown.
+void ReadingCycle::Replace(const char* name, const std::string& line) {
+    if (WorkDir.empty())
+        return;
+    const std::string path = WorkDir + '/' + name;
+    errno = 0;
+    const bool written = ReplaceFile(path, line);
+    TellWrite(written, errno, path, presentFailing_);
+    // Only a run killed in the middle of a write leaves temporary files, so they are looked for after
+    // the first write that succeeds, not at every reading: a large folder would be listed every time.
+    if (written && !leftoversRemoved_)
+        leftoversRemoved_ = RemoveLeftoverTemporaries(path);
+}
+
+void ReadingCycle::Append(const char* name, const std::string& line) {
+    if (WorkDir.empty())
+        return;
+    const std::string path = WorkDir + '/' + name;
+    errno = 0;
+    const bool written = AppendToFile(path, line);
+    TellWrite(written, errno, path, historyFailing_);
+}
+
 void ReadingCycle::WriteReadingFiles(const QString& ReadingText) {
     if (LastStamp.isEmpty())
         return;
-    Replace(WorkDir, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + ReadingText + QStringLiteral("°C")),
-            leftoversRemoved_);
+    Replace("KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + ReadingText + QStringLiteral("°C")));
     if (Counter == 0)
         return;
     ++CounterTicks;
     if (CounterTicks < Counter)
         return;
     CounterTicks = 0;
-    Append(WorkDir, "KORVELIN.csv", FileLine(LastStamp + QStringLiteral(", ") + ReadingText));
+    Append("KORVELIN.csv", FileLine(LastStamp + QStringLiteral(", ") + ReadingText));
 }

@@ -37,3 +37,18 @@ AlarmNotice TemperatureAlarm::Update(float value, int64_t nowMs) {
         return Tell(side, nowMs);
     return AlarmNotice::None;
 }
+
+QString AlarmMessage(AlarmNotice notice, const QString& readingText, const AlarmLimits& limits) {
+    const QString temperature = QStringLiteral("Температура ") + readingText + QStringLiteral("°C");
+    switch (notice) {
+    case AlarmNotice::AboveHigh:
+        return temperature + QStringLiteral(" выше ") + QString::number(*limits.High) + QStringLiteral("°C");
+    case AlarmNotice::BelowLow:
+        return temperature + QStringLiteral(" ниже ") + QString::number(*limits.Low) + QStringLiteral("°C");
+    case AlarmNotice::BackInRange:
+        return temperature + QStringLiteral(" снова в норме");
+    case AlarmNotice::None:
+        break;
+    }
+    return {};
+}

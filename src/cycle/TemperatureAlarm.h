@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -38,3 +39,6 @@ private:
     Side side_ = Side::Inside;
     int64_t toldMs_ = 0;
 };
+
+// What a notice says, in the program's words: "Температура 31.50°C выше 30°C"; empty for None.
+QString AlarmMessage(AlarmNotice notice, const QString& readingText, const AlarmLimits& limits);

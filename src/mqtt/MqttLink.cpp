@@ -1,7 +1,7 @@
 #include "mqtt/MqttLink.h"
 
 #include "os/FileDescriptor.h"
-#include "os/VisibleText.h"
+#include "os/Log.h"
 
 #include <fcntl.h>
 #include <mosquitto.h>
@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -82,11 +81,10 @@ struct MqttLink::Shared {
         Say(Reason + "; retrying");
     }
 
-    void Say(const std::string& what) const {
-        const std::string line =
-            "MQTT broker " + Endpoint.Host.toStdString() + ":" + std::to_string(Endpoint.Port) + ": " + what;
-        std::fprintf(stderr, "korvelin: %s\n", VisibleText(line).c_str());
+    std::string About(const std::string& what) const {
+        return "MQTT broker " + Endpoint.Host.toStdString() + ":" + std::to_string(Endpoint.Port) + ": " + what;
     }
+    void Say(const std::string& what) const { Log::Problem(About(what)); }
 
     // Called with Mutex held. A connection that is gone fails the publish as well; losing it is told
     // by the loop, with the reconnection that follows.
@@ -125,6 +123,7 @@ void OnConnect(mosquitto* instance, void* context, int rc) {
         return;
     }
     shared.Reported.clear();
+    Log::Change(shared.About("connected"));
     std::lock_guard lock(shared.Mutex);
     shared.Connected = instance;
     for (const auto& [topic, payload] : shared.Kept)

@@ -20,6 +20,8 @@ public:
     void NoReading();
     void Close();
 
+    const MqttSettings& Settings() const { return settings_; }
+
 private:
     void Availability(bool online);
 

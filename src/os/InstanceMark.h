@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <vector>
 
+// The mark every Korvelin takes, the window's and the service's alike: one of them a user.
+inline const QString InstanceMarkName = QStringLiteral("KORVELIN_some_big_big_unique_atom_name");
+
 // The mark of the running instance: an exclusive lock on a file in each of the instance places.
 // A lock belongs to the process, so a killed or crashed instance does not keep later starts out.
 class InstanceMark {

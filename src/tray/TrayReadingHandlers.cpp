@@ -15,21 +15,6 @@ QString WholeDegrees(const Reading& reading) {
     return QString::number(whole);
 }
 
-QString AlarmMessage(AlarmNotice notice, const QString& readingText, const AlarmLimits& limits) {
-    const QString temperature = QStringLiteral("Температура ") + readingText + QStringLiteral("°C");
-    switch (notice) {
-    case AlarmNotice::AboveHigh:
-        return temperature + QStringLiteral(" выше ") + QString::number(*limits.High) + QStringLiteral("°C");
-    case AlarmNotice::BelowLow:
-        return temperature + QStringLiteral(" ниже ") + QString::number(*limits.Low) + QStringLiteral("°C");
-    case AlarmNotice::BackInRange:
-        return temperature + QStringLiteral(" снова в норме");
-    case AlarmNotice::None:
-        break;
-    }
-    return {};
-}
-
 }  // namespace
 
 void TFormMain::ShowReadingInTray(const ::Reading& Reading, AlarmNotice Notice) {

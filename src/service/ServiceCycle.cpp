@@ -1,0 +1,89 @@
+#include "service/ServiceCycle.h"
+
+#include "cycle/SensorReport.h"
+#include "mqtt/MqttPublisher.h"
+#include "os/Log.h"
+
+#include <utility>
+
+namespace {
+
+std::string Quoted(const QString& text) { return '"' + text.toStdString() + '"'; }
+
+std::string Limit(const std::optional<int32_t>& limit) { return limit ? std::to_string(*limit) : "none"; }
+
+std::string DescribeMqtt(const MqttPublisher* mqtt) {
+    if (!mqtt)
+        return "MQTT off";
+    const MqttSettings& s = mqtt->Settings();
+    std::string line = "MQTT Host=" + Quoted(s.Host) + " Port=" + std::to_string(s.Port);
+    if (!s.User.isEmpty())
+        line += " User=" + Quoted(s.User) + (s.Password.isEmpty() ? " without a password" : " with a password");
+    if (!s.CAFile.isEmpty())
+        line += " CAFile=" + Quoted(s.CAFile);
+    line += " Topic=" + Quoted(s.Topic);
+    line += s.Discovery ? " DiscoveryPrefix=" + Quoted(s.DiscoveryPrefix) : " Discovery=0";
+    return line;
+}
+
+}  // namespace
+
+std::string DescribeSettings(const ReadingCycle& cycle) {
+    const auto& f = cycle.Filters;
+    std::string line = "HID ProductName=" + Quoted(f.ProductName) + " VendorName=" + Quoted(f.VendorName) +
+                       " ProductID=" + Quoted(f.ProductID) + " VendorID=" + Quoted(f.VendorID) +
+                       "; TIMERS GetTemp=" + std::to_string(cycle.GetTempMs / 1000) +
+                       " Counter=" + std::to_string(cycle.Counter) + "; " + DescribeMqtt(cycle.Mqtt.get());
+    if (cycle.Alarm) {
+        const AlarmLimits& limits = cycle.Alarm->Limits();
+        line += "; ALARM High=" + Limit(limits.High) + " Low=" + Limit(limits.Low) +
+                " Repeat=" + std::to_string(limits.RepeatMinutes);
+    }
+    return line;
+}
+
+ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir) : ReadingCycle(std::move(hid)) {
+    WorkDir = std::move(workDir);
+}
+
+ServiceCycle::~ServiceCycle() { Stop(); }
+
+void ServiceCycle::Start() {
+    ApplyCycleSettings(ReadProfile());
+    Log::Change("settings: " + DescribeSettings(*this));
+}
+
+void ServiceCycle::Stop() {
+    if (stopped_)
+        return;
+    stopped_ = true;
+    StopCycle();
+}
+
+void ServiceCycle::ShowAttached() {
+    shown_ = Shown::Nothing;
+    Log::Change("device attached: ProductName=" + Quoted(Filters.ProductName) + " VendorName=" +
+                Quoted(Filters.VendorName) + " ProductID=" + Filters.ProductID.toStdString() +
+                " VendorID=" + Filters.VendorID.toStdString());
+}
+
+void ServiceCycle::ShowRemoved() {
+    shown_ = Shown::Nothing;
+    Log::Change("device removed");
+}
+
+void ServiceCycle::ShowSensorAbsent() {
+    if (std::exchange(shown_, Shown::SensorAbsent) != Shown::SensorAbsent)
+        Log::Change("sensor absent");
+}
+
+void ServiceCycle::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
+    if (std::exchange(shown_, Shown::Reading) != Shown::Reading)
+        Log::Change("reading " + Reading.ReadingText.toStdString() + "°C");
+    if (Notice != AlarmNotice::None)
+        Log::Change("alarm: " + AlarmMessage(Notice, Reading.ReadingText, Alarm->Limits()).toStdString());
+}
+
+void ServiceCycle::ShowError(const QString& Message) {
+    Log::Problem("error: " + (Message.isEmpty() ? std::string("unknown") : Message.toStdString()));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "cycle/ReadingCycle.h"
+
+#include <string>
+
+// The reading cycle as the service shows it: one line on stderr (the journal) for each change of
+// its state, never one a reading.
+class ServiceCycle : public ReadingCycle {
+public:
+    ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir);
+    ~ServiceCycle() override;
+
+    void Start();  // reads KORVELIN.ini and tells the settings in use
+    void Stop();   // the device closed, MQTT's goodbye said; nothing more is read
+
+protected:
+    void ShowAttached() override;
+    void ShowRemoved() override;
+    void ShowSensorAbsent() override;
+    void ShowReading(const ::Reading& Reading, AlarmNotice Notice) override;
+    void ShowError(const QString& Message) override;
+
+private:
+    // What the last report showed, so that only a change is told.
+    enum class Shown { Nothing, SensorAbsent, Reading } shown_ = Shown::Nothing;
+    bool stopped_ = false;
+};
+
+// The settings in use as one line, the MQTT password left out: "HID ProductName=* ...".
+std::string DescribeSettings(const ReadingCycle& cycle);

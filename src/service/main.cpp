@@ -1,0 +1,13 @@
+#include "os/Log.h"
+#include "service/RunService.h"
+
+#include <exception>
+
+int main(int argc, char** argv) {
+    try {
+        return RunService(argc, argv);
+    } catch (const std::exception& error) {
+        Log::Problem(error.what());
+        return 1;
+    }
+}
