@@ -1,4 +1,5 @@
 #include "util/FormFixture.h"
+#include "util/ReadingFileCases.h"
 
 #include "cycle/FileWrites.h"
 #include "cycle/TimeStamp.h"
@@ -59,6 +60,26 @@ TEST_F(ReadingFiles, TheSecondReadingWritesBothFilesWithTheFirstOnesTime) {
     EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:04, 23.50" + Degree + "C\r\n");
     EXPECT_EQ(ReadWorkFile("KORVELIN.csv"), "05.03.2009, 09:07:03, 23.50\r\n05.03.2009, 09:07:04, 23.50\r\n");
     EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_F(ReadingFiles, TheWindowWritesTheBytesEveryFaceWritesForTheSameReadings) {
+    for (const ReadingFileCase& c : ReadingFileCases()) {
+        SCOPED_TRACE(c.Name);
+        form.reset();
+        QFile::remove(workDir + "/KORVELIN.dat");
+        QFile::remove(workDir + "/KORVELIN.csv");
+        clock.Now = {2009, 3, 5, 9, 7, 3};
+        WriteSettings(c.Settings);
+        Start();
+        PlugCaseDevices(*hid);
+        Deliver();
+        for (const std::vector<uint8_t>& report : c.Reports) {
+            hid->SetReport(CaseThermometer, report);
+            Tick();
+        }
+        EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), c.Present);
+        EXPECT_EQ(ReadWorkFile("KORVELIN.csv"), c.History);
+    }
 }
 
 TEST_F(ReadingFiles, NegativeReadingsKeepTheirSign) {

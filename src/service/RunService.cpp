@@ -101,7 +101,8 @@ int RunService(int argc, char** argv) {
                 (sensors ? ", simulated sensors from " + options.Scenario : ""));
     cycle.Start();
     if (sensors)
-        PlayScenario(steps, *sensors, [] { QCoreApplication::quit(); }, &app);
+        PlayScenario(
+            steps, *sensors, [] { QCoreApplication::quit(); }, &app);
     QCoreApplication::exec();
     cycle.Stop();
     mark.Delete();

@@ -62,8 +62,8 @@ void ServiceCycle::Stop() {
 
 void ServiceCycle::ShowAttached() {
     shown_ = Shown::Nothing;
-    Log::Change("device attached: ProductName=" + Quoted(Filters.ProductName) + " VendorName=" +
-                Quoted(Filters.VendorName) + " ProductID=" + Filters.ProductID.toStdString() +
+    Log::Change("device attached: ProductName=" + Quoted(Filters.ProductName) +
+                " VendorName=" + Quoted(Filters.VendorName) + " ProductID=" + Filters.ProductID.toStdString() +
                 " VendorID=" + Filters.VendorID.toStdString());
 }
 

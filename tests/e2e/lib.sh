@@ -21,7 +21,7 @@ fail() {
   local log
   echo "$e2e_name: FAILED: $*" >&2
   if [[ -n $work ]]; then
-    for log in "$work"/*/demo.log; do
+    for log in "$work"/*/demo.log "$work"/*/service.log; do
       [[ -s $log ]] && sed "s|^|  $(basename "$(dirname "$log")"): |" "$log" >&2
     done
   fi

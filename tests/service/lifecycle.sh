@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# korvelind as a service manager runs it:
+# - without a sensor it writes nothing and says only that it started and which settings it uses;
+# - the sensor that KORVELIN.ini names, plugged later, is attached and read: each change of state is
+#   one line, the readings themselves none, and the two files are Windows-1251 with CR LF;
+# - a second copy is refused at once with one line and status 1, the first one going on;
+# - SIGTERM, and in a second run SIGINT, end it with status 0, the lock released.
+# shellcheck source=tests/service/lib.sh
+source "$(dirname "$0")/lib.sh"
+service_begin
+
+run=$work/run
+write_ini "$run" '[HID]' 'ProductName=Термометр' '[TIMERS]' 'Counter=1'
+cat > "$work/later.scenario" <<'SCENARIO'
+4 plug keyboard vendor="Acme" product="Keyboard" vid=1133 pid=49948
+4 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
+4 report sensor 00 00 17 08 55 aa 00 00 00
+9 report sensor 00 01 ff 00 55 aa 00 00 00
+13 report sensor 00 00 18 00 55 aa 00 00 00
+SCENARIO
+started=$(date +%s)
+start_service "$run" "$work/later.scenario"
+
+wait_until "no settings line" said "$run" \
+  'settings: HID ProductName="Термометр" VendorName="*" ProductID="*" VendorID="*"; TIMERS GetTemp=2 Counter=1; MQTT off'
+sleep 2.5
+[[ $(ls "$run") == $'KORVELIN.ini\nservice.log\nservice.out' ]] || fail "files without a sensor: $(ls "$run")"
+
+wait_until -t 15 "no KORVELIN.dat after the second reading" test -s "$run/KORVELIN.dat"
+wait_until "no KORVELIN.csv with Counter=1" test -s "$run/KORVELIN.csv"
+stamp=$(head -c 20 "$run/KORVELIN.dat")
+taken=$(stamp_seconds "$stamp")
+((started + 4 <= taken && taken <= $(date +%s))) || fail "the stamp $stamp is not the first reading's"
+same_bytes "$run/KORVELIN.dat" "$stamp, 23.50\xb0C\r\n"
+same_bytes "$run/KORVELIN.csv" "$stamp, 23.50\r\n"
+
+status=0
+second=$(cd "$work" && RUNTIME_DIRECTORY=$work/runtime timeout 5 "$service" --simulate "$work/later.scenario" 2>&1 >/dev/null) ||
+  status=$?
+((status == 1)) || fail "a second copy ended with status $status, not 1"
+[[ $second == "korvelind: already running: another Korvelin holds the lock in $work/runtime" ]] ||
+  fail "a second copy said: $second"
+running "$service_pid" || fail "the first copy ended with the second"
+
+wait_until -t 15 "the sensor's absence was not told" said "$run" 'sensor absent'
+wait_until -t 15 "the reading after the absence was not told" said "$run" 'reading 24.0°C'
+kill -TERM "$service_pid"
+ended_with 2 "$service_pid"
+((status == 0)) || fail "SIGTERM ended the service with status $status"
+lock_free || fail "the lock is still held"
+expected="korvelind: started: korvelind $("$service" --version | cut -d' ' -f2), working directory $run, simulated sensors from $work/later.scenario
+korvelind: settings: HID ProductName=\"Термометр\" VendorName=\"*\" ProductID=\"*\" VendorID=\"*\"; TIMERS GetTemp=2 Counter=1; MQTT off
+korvelind: device attached: ProductName=\"Термометр\" VendorName=\"Korvelin\" ProductID=1503 VendorID=5824
+korvelind: reading 23.50°C
+korvelind: sensor absent
+korvelind: reading 24.0°C
+korvelind: stopping on SIGTERM
+korvelind: stopped"
+[[ $(cat "$run/service.log") == "$expected" ]] || fail "the log differs: $(diff <(echo "$expected") "$run/service.log")"
+
+start_service "$run" "$work/later.scenario"
+wait_until "the second run did not start" said "$run" 'settings: HID ProductName="Термометр" VendorName="*" ProductID="*" VendorID="*"; TIMERS GetTemp=2 Counter=1; MQTT off'
+kill -INT "$service_pid"
+ended_with 2 "$service_pid"
+((status == 0)) || fail "SIGINT ended the service with status $status"
+{ said "$run" 'stopping on SIGINT' && said "$run" stopped; } || fail "SIGINT's end was not told: $(cat "$run/service.log")"
+lock_free || fail "the lock is still held after SIGINT"
+
+passed

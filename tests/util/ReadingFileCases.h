@@ -1,0 +1,85 @@
+#pragma once
+
+#include "simulation/SimulatedHid.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <vector>
+
+// Readings and the files they leave, for every face of the reading cycle: the window's tests and
+// the service's run the same table, so both write the same bytes for the same readings. Each case
+// starts with KORVELIN.ini in place, plugs a keyboard (product 1504), which the default filters
+// would take, then "Термометр" (product 1503), and ticks once a second from 09:07:03 on 5 March
+// 2009, the thermometer answering the next report at each tick.
+struct ReadingFileCase {
+    const char* Name;
+    QByteArray Settings;
+    std::vector<std::vector<uint8_t>> Reports;
+    QByteArray Present, History;  // KORVELIN.dat and KORVELIN.csv afterwards; empty: no file
+};
+
+inline const std::vector<ReadingFileCase>& ReadingFileCases() {
+    static const std::vector<ReadingFileCase> cases = {
+        {"two readings, a history line each",
+         "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=1\r\n",
+         {{0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}, {0, 0, 24, 15, 0x55, 0xAA, 0, 0, 0}},
+         "05.03.2009, 09:07:04, 24.93\xB0"
+         "C\r\n",
+         "05.03.2009, 09:07:03, 23.50\r\n05.03.2009, 09:07:04, 24.93\r\n"},
+        {"below zero, and a whole degree",
+         "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=1\r\n",
+         {{0, 1, 0, 8, 0x55, 0xAA, 0, 0, 0}, {0, 1, 5, 0, 0x55, 0xAA, 0, 0, 0}, {0, 0, 30, 0, 0x55, 0xAA, 0, 0, 0}},
+         "05.03.2009, 09:07:04, 30.0\xB0"
+         "C\r\n",
+         "05.03.2009, 09:07:03, -5.0\r\n05.03.2009, 09:07:04, 30.0\r\n"},
+        {"sensor absent and invalid reports write nothing and keep the time",
+         "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=1\r\n",
+         {{0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0},
+          {0, 1, 255, 0, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 0, 0, 0, 0, 0, 0, 0},
+          {0, 0, 22, 4, 0x55, 0xAA, 0, 0, 0}},
+         "05.03.2009, 09:07:03, 22.25\xB0"
+         "C\r\n",
+         "05.03.2009, 09:07:03, 22.25\r\n"},
+        {"history every third reading, none by default in the first thirty",
+         "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=3\r\n",
+         {{0, 0, 20, 0, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 21, 0, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 22, 0, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 23, 0, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 24, 0, 0x55, 0xAA, 0, 0, 0}},
+         "05.03.2009, 09:07:06, 24.0\xB0"
+         "C\r\n",
+         "05.03.2009, 09:07:05, 23.0\r\n"},
+        {"a Windows-1251 filter chooses the thermometer, the default Counter writes no history yet",
+         "[HID]\r\nProductName=\xD2\xE5\xF0\xEC\xEE\xEC\xE5\xF2\xF0\r\n",
+         {{0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}, {0, 0, 23, 12, 0x55, 0xAA, 0, 0, 0}},
+         "05.03.2009, 09:07:03, 23.75\xB0"
+         "C\r\n",
+         ""},
+        {"a filter that fits only the keyboard reads nothing",
+         "[HID]\r\nProductID=1504\r\n[TIMERS]\r\nCounter=1\r\n",
+         {{0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}},
+         "",
+         ""},
+    };
+    return cases;
+}
+
+constexpr const char* CaseThermometer = "thermometer";
+
+// The case's two devices, the keyboard first; the keyboard answers no read.
+inline void PlugCaseDevices(SimulatedHid& hid) {
+    SimulatedHid::Sensor keyboard;
+    keyboard.Product = "Keyboard";
+    keyboard.Vendor = "Acme";
+    keyboard.VendorId = 5824;
+    keyboard.ProductId = 1504;
+    hid.Plug("keyboard", std::move(keyboard));
+    SimulatedHid::Sensor thermometer;
+    thermometer.Product = QStringLiteral("Термометр");
+    thermometer.Vendor = "Korvelin";
+    thermometer.VendorId = 5824;
+    thermometer.ProductId = 1503;
+    hid.Plug(CaseThermometer, std::move(thermometer));
+}
