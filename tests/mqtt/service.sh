@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# korvelind publishes as the window does, and its log tells the broker reached, lost and reached again;
+# SIGTERM ends it with status 0 after it told the availability topic "offline" itself.
+# shellcheck source=tests/service/lib.sh
+source "$(dirname "$0")/../service/lib.sh"
+# shellcheck source=tests/mqtt/lib.sh
+source "$(dirname "$0")/lib.sh"
+service_begin
+start_broker plain "allow_anonymous true"
+subscribe "$work/seen"
+
+run=$work/run
+mqtt_ini "$run" Discovery=0
+cat > "$work/sensor.scenario" <<'SCENARIO'
+0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
+0 report sensor 00 00 17 08 55 aa 00 00 00
+SCENARIO
+start_service "$run" "$work/sensor.scenario"
+broker="MQTT broker 127.0.0.1:$broker_port"
+wait_until "the broker was not said to be reached" said "$run" "$broker: connected"
+wait_until "the reading was not published" received "$work/seen" "$topic/state"
+wait_until "the availability did not become online" last_payload_is "$work/seen" "$topic/availability" online
+
+stop_broker TERM
+wait_until "the lost connection was not told" said "$run" "$broker: connection lost; retrying"
+start_broker plain "allow_anonymous true"
+subscribe "$work/after"
+connected_twice() { [[ $(grep -cxF "korvelind: $broker: connected" "$run/service.log") == 2 ]]; }
+wait_until -t 20 "the broker was not said to be reached again" connected_twice
+wait_until "the availability did not become online again" last_payload_is "$work/after" "$topic/availability" online
+
+kill -TERM "$service_pid"
+ended_with 5 "$service_pid"
+((status == 0)) || fail "SIGTERM ended the service with status $status"
+[[ $(retained "$topic/availability") == offline ]] || fail "the service did not leave \"offline\" retained"
+grep -q "Client .* disconnected\.$" "$(broker_log plain)" ||
+  fail "the service did not disconnect itself (the will told the offline instead)"
+
+passed
