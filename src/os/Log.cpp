@@ -2,8 +2,10 @@
 
 #include "os/VisibleText.h"
 
+#include <sys/stat.h>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -13,7 +15,8 @@ std::atomic<bool> changes{false};
 
 // One write a line, so that lines from the MQTT thread and the reading cycle never mix.
 void Say(std::string_view line) {
-    const std::string whole = std::string(program.load()) + ": " + VisibleText(line) + "\n";
+    const std::string name = program.load();
+    const std::string whole = (name.empty() ? "" : name + ": ") + VisibleText(line) + "\n";
     std::fwrite(whole.data(), 1, whole.size(), stderr);
 }
 
@@ -29,4 +32,14 @@ void Log::Problem(std::string_view line) { Say(line); }
 void Log::Change(std::string_view line) {
     if (changes)
         Say(line);
+}
+
+// systemd names the stream it gives a service in JOURNAL_STREAM as "device:inode"; a stderr that
+// was redirected since is another file.
+bool Log::ToJournal() {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    struct stat status {};
+    if (!stream || fstat(2, &status) != 0)
+        return false;
+    return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) == stream;
 }

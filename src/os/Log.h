@@ -7,7 +7,10 @@
 // its log is all that its user sees of it.
 namespace Log {
 
-void Start(const char* program, bool changes);  // by default "korvelin", problems only
+// By default "korvelin", problems only. An empty name leaves the name out.
+void Start(const char* program, bool changes);
+// True when stderr goes to systemd's journal, which names the program on each line itself.
+bool ToJournal();
 
 void Problem(std::string_view line);
 void Change(std::string_view line);

@@ -35,7 +35,7 @@ QStringList InstancePlaces() {
 int RunService(int argc, char** argv) {
     // A file-size limit reached by a reading file is one more failed write, not the service's end.
     std::signal(SIGXFSZ, SIG_IGN);
-    Log::Start("korvelind", true);
+    Log::Start(Log::ToJournal() ? "" : "korvelind", true);
     const ServiceOptions options = ParseServiceOptions(argc, argv);
     switch (options.What) {
     case ServiceOptions::Action::Help:

@@ -1,12 +1,13 @@
 #!/bin/bash
-# guest-checks.sh INTEGRATION VIRTUAL-SENSOR HIDLIST KORVELIN
+# guest-checks.sh INTEGRATION VIRTUAL-SENSOR HIDLIST KORVELIN KORVELIND
 # Runs as root inside the test guest (guest-boot.sh), where uhid makes real HID devices, dummy_hcd
 # carries real USB devices (two at once) and systemd-udevd announces them: the hidraw controller's
 # tests, the virtual sensor tool's refusals, the real program reading virtual sensors under Xvfb
 # (uhid, and USB ones told apart by their manufacturer strings or found by names in Cyrillic under the
-# C locale), korvelin-hidlist and its udev rule.
+# C locale), korvelin-hidlist and its udev rule, and the service korvelind following a USB sensor's
+# hot-plug.
 set -uo pipefail
-integration=$1 sensor=$2 hidlist=$3 korvelin=$4
+integration=$1 sensor=$2 hidlist=$3 korvelin=$4 korvelind=$5
 work=$(mktemp -d)
 failures=0
 started=()
@@ -256,6 +257,40 @@ fi
 unplug "$twin_a" "Korvelin Maker A Korvelin Guest USB" INT
 unplug "$twin_b" "Korvelin Maker B Korvelin Guest USB"
 if no_gadgets_left; then ok "every gadget removed"; else fail "gadgets left: $(ls /sys/kernel/config/usb_gadget; grep functionfs /proc/mounts)"; fi
+
+section "korvelind reads a USB sensor and follows it out and in again"
+mkdir "$work/service"
+mkdir -m 700 "$work/service-runtime"
+printf '[HID]\r\nProductName=Korvelin Guest Service\r\n[TIMERS]\r\nCounter=1\r\n' > "$work/service/KORVELIN.ini"
+(cd "$work/service" && RUNTIME_DIRECTORY=$work/service-runtime exec "$korvelind") 2> "$work/korvelind.log" &
+service=$!
+started+=("$service")
+service_said() { grep -qxF "korvelind: $1" "$work/korvelind.log"; }
+plug --usb service '0 plug s vendor="Korvelin Maker" product="Korvelin Guest Service" vid=5824 pid=1510' \
+	'0 report s 00 00 17 08 55 AA 00 00 00'
+dat=$work/service/KORVELIN.dat
+if wait_for 60 test -s "$dat" && dat_holds "$dat" 23.50; then
+	ok "KORVELIN.dat:$(od -An -c "$dat" | tr -s ' ')"
+else
+	fail "no reading of 23.50; korvelind said: $(cat "$work/korvelind.log"); the sensor: $(cat "$work/service.log")"
+fi
+attached='device attached: ProductName="Korvelin Guest Service" VendorName="Korvelin Maker" ProductID=1510 VendorID=5824'
+if service_said "$attached"; then ok "attached, as its log says"; else fail "no attach line: $(cat "$work/korvelind.log")"; fi
+unplug "$plugged" "Korvelin Maker Korvelin Guest Service"
+if wait_for 10 service_said "device removed"; then ok "told its removal"; else fail "no removal line: $(cat "$work/korvelind.log")"; fi
+plug --usb service-again '0 plug s vendor="Korvelin Maker" product="Korvelin Guest Service" vid=5824 pid=1510' \
+	'0 report s 00 00 1E 08 55 AA 00 00 00'
+if wait_for 60 dat_holds "$dat" 30.50; then
+	ok "read again after the replug: $(od -An -c "$dat" | tr -s ' ')"
+else
+	fail "no reading after the replug; korvelind said: $(cat "$work/korvelind.log")"
+fi
+(($(grep -cxF "korvelind: $attached" "$work/korvelind.log") == 2)) || fail "not attached twice: $(cat "$work/korvelind.log")"
+kill -TERM "$service"
+status=0
+wait "$service" || status=$?
+if ((status == 0)) && service_said stopped; then ok "ended by SIGTERM"; else fail "SIGTERM: status $status, $(cat "$work/korvelind.log")"; fi
+unplug "$plugged" "Korvelin Maker Korvelin Guest Service"
 
 section "korvelin-hidlist prints a safe rule for a USB device whose product string holds a line feed"
 plug --usb newline '0 plug n vendor="Корвелин Maker" product="Korvelin Guest LF\nSUBSYSTEM=="block", MODE="0666"" vid=5824 pid=1507'

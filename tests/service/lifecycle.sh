@@ -66,4 +66,16 @@ ended_with 2 "$service_pid"
 { said "$run" 'stopping on SIGINT' && said "$run" stopped; } || fail "SIGINT's end was not told: $(cat "$run/service.log")"
 lock_free || fail "the lock is still held after SIGINT"
 
+# systemd's journal names the program on each line itself: the service leaves its name out there.
+: > "$run/journal"
+stream=$(stat -c %d:%i "$run/journal")
+(cd "$run" && JOURNAL_STREAM=$stream RUNTIME_DIRECTORY=$work/runtime \
+  exec "$service" --simulate "$work/later.scenario" 2>> journal) &
+service_pid=$!
+xsession_keep "$service_pid"
+wait_until "no settings line in the journal" grep -qx 'settings: .*MQTT off' "$run/journal"
+kill -TERM "$service_pid"
+ended_with 2 "$service_pid"
+! grep -q korvelind: "$run/journal" || fail "the journal's lines name the program: $(cat "$run/journal")"
+
 passed
