@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -76,7 +77,9 @@ void TFormMain::CreateComponents() {
     Chart = new ::Chart(this);
     Chart->setGeometry(56, 15, 185, 130);
     Chart->hide();
+    Chart->setFocusPolicy(Qt::StrongFocus);
     Series1 = Chart->Series1();
+    setAccessibleDescription(LabelViewDescription);
 
     setTabOrder(ProductName, VendorName);
     setTabOrder(VendorName, ProductID);
@@ -97,8 +100,22 @@ void TFormMain::CreateComponents() {
         move(screen->availableGeometry().center() - HalfOuterSize);
 }
 
+namespace {
+
+// Space and Return switch the views as a double-click does, for a window used without a mouse.
+bool IsViewSwitchKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return modifiers == Qt::NoModifier &&
+           (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+}
+
+}  // namespace
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick || IsViewSwitchKey(event)) {
         Application::Guard([this, watched] { TemperatureChartClick(watched); });
         return true;
     }
@@ -106,6 +123,12 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormMain::mouseDoubleClickEvent(QMouseEvent*) {
+    Application::Guard([this] { TemperatureChartClick(this); });
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+    if (!IsViewSwitchKey(event))
+        return QWidget::keyPressEvent(event);
     Application::Guard([this] { TemperatureChartClick(this); });
 }
 

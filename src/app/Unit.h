@@ -20,6 +20,12 @@ class Timer;
 class TrayIcon;
 struct Reading;
 
+// What a screen reader says of the window in each view.
+inline const QString LabelViewDescription =
+    QStringLiteral("Вид: температура. Переключение вида - пробел, Enter или двойной клик мыши");
+inline const QString ChartViewDescription =
+    QStringLiteral("Вид: график. Переключение вида - пробел, Enter или двойной клик мыши");
+
 // What the window takes from the system. The program passes the real system; tests their own.
 struct Environment {
     std::unique_ptr<HidBackend> Hid;
@@ -85,6 +91,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void ShowError(const QString& Message) override;

@@ -15,6 +15,12 @@ void TFormMain::TemperatureChartClick(QObject*) {
     for (LabeledEdit* edit : {ProductName, ProductID, VendorName, VendorID})
         edit->setVisible(labelView);
     Chart->setVisible(!labelView);
+    setAccessibleDescription(labelView ? LabelViewDescription : ChartViewDescription);
+    // The keys go on working in the new view: a hidden box keeps no focus.
+    if (labelView)
+        ProductName->setFocus();
+    else
+        Chart->setFocus();
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "chart/ChartTicker.h"
 #include "chart/FastLineSeries.h"
+#include "widgets/AccessibleText.h"
 
 #include <QRubberBand>
 
@@ -22,6 +23,19 @@ QCPRange Widened(QCPRange range) {
     if (range.size() == 0)
         return {range.lower - 1, range.upper + 1};
     return range;
+}
+
+}  // namespace
+
+namespace {
+
+// A screen reader reads the chart by its title line, which holds the reading, and its newest point.
+QAccessibleInterface* AccessibleChart(const QString&, QObject* object) {
+    auto* chart = dynamic_cast<Chart*>(object);
+    if (!chart)
+        return nullptr;
+    return new AccessibleText(
+        chart, QAccessible::Chart, [chart] { return chart->TitleLine(); }, [chart] { return chart->NewestPoint(); });
 }
 
 }  // namespace
@@ -74,6 +88,8 @@ Chart::Chart(QWidget* parent)
     // A frame drawn for whatever reason (a resize on showing, say) is no longer owed.
     connect(this, &QCustomPlot::afterReplot, this, [this] { stale_ = false; });
 
+    static const bool factoryInstalled = (QAccessible::installFactory(AccessibleChart), true);
+    Q_UNUSED(factoryInstalled);
     SetTitleLine(QStringLiteral("Текущая температура"));
     // QCustomPlot queues a first frame as it is made, which would lay out and paint a chart that may
     // never be shown: it is taken back, and the first showing draws the chart.
@@ -87,6 +103,15 @@ void Chart::SetTitleLine(const QString& line) {
     const qsizetype rest = title_->text().indexOf(QLatin1Char('\n'));
     title_->setText(rest < 0 ? line : line + title_->text().mid(rest));
     Redraw();
+    AccessibleText::NameChanged(this);
+}
+
+QString Chart::NewestPoint() const {
+    if (series_->Count() == 0)
+        return QStringLiteral("нет точек");
+    return QStringLiteral("последняя точка: %1 с, %2°C")
+        .arg(series_->LastX())
+        .arg(series_->Y(series_->Count() - 1), 0, 'f', 1);
 }
 
 void Chart::resizeEvent(QResizeEvent* event) {

@@ -16,6 +16,7 @@ public:
 
     QString TitleLine() const;
     void SetTitleLine(const QString& line);
+    QString NewestPoint() const;  // as a screen reader tells it
     FastLineSeries* Series1() const { return series_; }
 
 protected:

@@ -1,10 +1,26 @@
 #include "widgets/GradientLabel.h"
 
+#include "widgets/AccessibleText.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
+namespace {
+
+// The caption is what a screen reader reads: the temperature or the state.
+QAccessibleInterface* AccessibleLabel(const QString&, QObject* object) {
+    auto* label = dynamic_cast<GradientLabel*>(object);
+    if (!label)
+        return nullptr;
+    return new AccessibleText(label, QAccessible::StaticText, [label] { return label->Caption(); });
+}
+
+}  // namespace
+
 GradientLabel::GradientLabel(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = (QAccessible::installFactory(AccessibleLabel), true);
+    Q_UNUSED(factoryInstalled);
     // Where Tahoma is missing, fontconfig's usual stand-in (DejaVu Sans) is so much wider that
     // "нет USB-датчика" would be cut off at the window's starting width; Liberation Sans keeps
     // Tahoma's widths closely enough.
@@ -22,6 +38,7 @@ void GradientLabel::SetCaption(const QString& caption) {
         return;
     caption_ = caption;
     update();
+    AccessibleText::NameChanged(this);
 }
 
 void GradientLabel::SetFontSize(int points) {

@@ -1,0 +1,20 @@
+#include "widgets/AccessibleText.h"
+
+#include <QWidget>
+
+AccessibleText::AccessibleText(QWidget* widget, QAccessible::Role role, std::function<QString()> name,
+                               std::function<QString()> description)
+    : QAccessibleWidget(widget, role), name_(std::move(name)), description_(std::move(description)) {}
+
+QString AccessibleText::text(QAccessible::Text t) const {
+    if (t == QAccessible::Name)
+        return name_();
+    if (t == QAccessible::Description && description_)
+        return description_();
+    return QAccessibleWidget::text(t);
+}
+
+void AccessibleText::NameChanged(QWidget* widget) {
+    QAccessibleEvent event(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
