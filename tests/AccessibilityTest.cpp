@@ -5,6 +5,10 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -71,6 +75,27 @@ TEST_F(Accessibility, SpaceAndReturnSwitchTheViewsAsADoubleClickAndTheFocusFollo
             EXPECT_EQ(Description(form.get()).section('.', 0, 0), chartNow ? "Вид: график" : "Вид: температура");
         }
     }
+}
+
+TEST(QtTexts, TheBoxesContextMenuAndTheMessageBoxButtonAreRussian) {
+    QTranslator* translator = Application::UseRussianQtTexts();
+    ASSERT_NE(translator, nullptr) << "Qt's Russian translations are not installed";
+    QLineEdit box;
+    std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+    QStringList items;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            items << action->text().section('\t', 0, 0);
+    QMessageBox message(QMessageBox::NoIcon, "Korvelin", "", QMessageBox::Ok | QMessageBox::Close);
+    const QString ok = message.button(QMessageBox::Ok)->text();
+    const QString close = message.button(QMessageBox::Close)->text();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+
+    EXPECT_EQ(items, QStringList({"&Отменить действие", "&Повторить действие", "&Вырезать", "&Копировать", "В&ставить",
+                                  "Удалить", "Выделить всё"}));
+    EXPECT_EQ(ok, "OK");  // the same word in Russian
+    EXPECT_EQ(close, "Закрыть");
 }
 
 }  // namespace

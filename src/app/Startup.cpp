@@ -18,6 +18,7 @@ int RunProgram(char* programName, const std::function<Environment()>& environmen
     // whose controller enumerates the devices.
     UseUtf8CharactersUnderC();
     QApplication::setApplicationName(Application::Title());
+    Application::UseRussianQtTexts();
     // Wayland compositors and task bars find the window's icon and name through its desktop entry.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.korvelin.Korvelin"));
     // Hiding into the tray and then closing a message box must not end the program: only closing

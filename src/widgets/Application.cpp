@@ -1,6 +1,10 @@
 #include "widgets/Application.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace Application {
 namespace {
@@ -24,6 +28,16 @@ bool terminated = false;
 }  // namespace
 
 QString Title() { return QStringLiteral("Korvelin"); }
+
+QTranslator* UseRussianQtTexts() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator))
+        return translator;
+    delete translator;
+    return nullptr;
+}
 
 void InstallMessageBoxes(MessageBoxes* installed) { boxes = installed ? installed : &modalBoxes; }
 

@@ -3,6 +3,7 @@
 #include "os/HandlerGuard.h"
 
 #include <QString>
+#include <QTranslator>
 #include <utility>
 
 // The application object: its title, its message boxes and the guard through which every handler
@@ -10,6 +11,10 @@
 namespace Application {
 
 QString Title();  // "Korvelin": captions the task-bar entry and every message box
+
+// Qt's own texts (a box's context menu, a message box's button) in Russian like the program's, where
+// Qt's translations are installed (the translator, owned by the application); English otherwise.
+QTranslator* UseRussianQtTexts();
 
 // Where the message boxes go. The program shows real modal boxes; tests answer them at once.
 class MessageBoxes {
