@@ -173,6 +173,56 @@ TEST(ChartLayout, ThePlotKeepsFivePercentFreeAndOnlyTheLabelsTheirRoom) {
     }
 }
 
+// The first and last columns that a text's letters cover in a picture, between the given rows.
+std::pair<int, int> BlueInk(const QImage& picture, int rows) {
+    int first = picture.width(), last = -1;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < picture.width(); ++column) {
+            const QColor pixel = picture.pixelColor(column, row);
+            if (pixel.blue() > 2 * std::max(pixel.red(), pixel.green()) + 40) {
+                first = std::min(first, column);
+                last = std::max(last, column);
+            }
+        }
+    return {first, last};
+}
+
+// How wide the line's letters are when nothing cuts them.
+int WholeInkWidth(const QString& line, const QFont& font) {
+    QImage picture(1000, 60, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(Qt::blue);
+    painter.drawText(QRect(0, 0, 1000, 60), Qt::AlignCenter | Qt::TextDontClip, line);
+    painter.end();
+    const auto [first, last] = BlueInk(picture, picture.height());
+    return last - first;
+}
+
+TEST(ChartLayout, TheTitleLineIsNeverCutAndKeepsItsSizeWhereItFits) {
+    struct Case {
+        int Width;
+        QString Line;
+        bool UsualSize;
+    };
+    const QString positive = QStringLiteral("Текущая температура 23.50°C");
+    const QString longest = QStringLiteral("Текущая температура -100.93°C");
+    for (const Case& c :
+         {Case{262, positive, true}, Case{262, longest, false}, Case{300, longest, true}, Case{600, longest, true}}) {
+        SCOPED_TRACE(QString("%1 at %2").arg(c.Line).arg(c.Width).toStdString());
+        Chart chart;
+        chart.resize(c.Width, 163);
+        chart.show();
+        chart.SetTitleLine(c.Line);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        const auto [first, last] = BlueInk(chart.grab().toImage(), chart.axisRect()->top());
+        // (Anti-aliasing at another offset may colour a column more or less at either end.)
+        EXPECT_NEAR(last - first, WholeInkWidth(c.Line, chart.TitleFont()), 2);
+        EXPECT_EQ(chart.TitleFont().pixelSize() == 16, c.UsualSize);
+    }
+}
+
 // Counts the frames a chart draws.
 class ChartFrames : public ::testing::Test {
 protected:

@@ -10,6 +10,8 @@ namespace {
 
 constexpr double Margin = 0.05;     // of the chart's width and height, on every side
 constexpr double AxisInset = 0.02;  // of the plot area's height, kept free at either end of the vertical axis
+constexpr int TitlePixels = 16;
+constexpr int SmallestTitlePixels = 8;
 
 QFont ArialPixels(int pixels, bool bold) {
     QFont font(QStringLiteral("Arial"));
@@ -55,7 +57,7 @@ Chart::Chart(QWidget* parent)
     axisRect()->setMinimumMargins(QMargins());
     plotLayout()->insertRow(0);
     plotLayout()->addElement(0, 0, title_);
-    title_->setFont(ArialPixels(16, true));
+    title_->setFont(ArialPixels(TitlePixels, true));
     title_->setTextColor(Qt::blue);
 
     for (QCPAxis* axis : {xAxis, yAxis}) {
@@ -102,6 +104,7 @@ QString Chart::TitleLine() const { return title_->text().section(QLatin1Char('\n
 void Chart::SetTitleLine(const QString& line) {
     const qsizetype rest = title_->text().indexOf(QLatin1Char('\n'));
     title_->setText(rest < 0 ? line : line + title_->text().mid(rest));
+    FitTitle();
     Redraw();
     AccessibleText::NameChanged(this);
 }
@@ -118,7 +121,30 @@ void Chart::resizeEvent(QResizeEvent* event) {
     const int across = qRound(event->size().width() * Margin);
     const int down = qRound(event->size().height() * Margin);
     plotLayout()->setMargins(QMargins(across, down, across, down));
+    FitTitle();
     QCustomPlot::resizeEvent(event);
+}
+
+// The title is drawn only within the chart's margins: where its usual size does not fit there (a
+// reading below zero in the narrowest window, say), it gets the largest size that does. Measured
+// at the screen's own pixel size, since text at 1.5 or 2 times is not quite 1.5 or 2 times as wide.
+void Chart::FitTitle() {
+    const double room = width() - 2 * qRound(width() * Margin);
+    const double scale = devicePixelRatioF();
+    const auto fits = [&](int pixels) {
+        QFont font = ArialPixels(pixels, true);
+        font.setPixelSize(qRound(pixels * scale));
+        const QFontMetricsF metrics(font);
+        for (const QString& line : title_->text().split(QLatin1Char('\n')))
+            if (metrics.horizontalAdvance(line) / scale > room)
+                return false;
+        return true;
+    };
+    int pixels = TitlePixels;
+    while (pixels > SmallestTitlePixels && !fits(pixels))
+        --pixels;
+    if (title_->font().pixelSize() != pixels)
+        title_->setFont(ArialPixels(pixels, true));
 }
 
 void Chart::showEvent(QShowEvent* event) {

@@ -17,6 +17,7 @@ public:
     QString TitleLine() const;
     void SetTitleLine(const QString& line);
     QString NewestPoint() const;  // as a screen reader tells it
+    QFont TitleFont() const { return title_->font(); }
     FastLineSeries* Series1() const { return series_; }
 
 protected:
@@ -27,6 +28,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void FitTitle();
     void FollowPoints();
     void Redraw();
     void ScaleToPoints();
