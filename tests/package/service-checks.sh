@@ -69,6 +69,7 @@ for ((tenths = 0; tenths < 150; tenths++)); do
 	sleep 0.1
 done
 [[ -s KORVELIN.dat && -s KORVELIN.csv ]] || fail "no reading files after 15 s; korvelind said: $(cat /tmp/korvelind.log)"
+compgen -G "$runtime/KORVELIN_*" > /dev/null || fail "korvelind took no lock in $runtime: $(ls -A "$runtime")"
 sleep 2
 kill -TERM $service
 status=0
