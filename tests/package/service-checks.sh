@@ -24,6 +24,8 @@ graphical=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii
 [[ -z $graphical ]] || fail "installing korvelind brought $(tr '\n' ' ' <<< "$graphical")"
 
 step "the unit is installed, neither enabled nor started, and systemd-analyze finds nothing wrong in it"
+# systemd-analyze verify opens the unit's Documentation= man page.
+apt_install man-db
 [[ -f $unit ]] || fail "no $unit"
 [[ -z $(find /etc/systemd/system -name korvelind.service) ]] || fail "the package enabled korvelind.service"
 verify=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify failed: $verify"
@@ -86,7 +88,6 @@ done
 cd /
 
 step "its man page renders without warnings"
-apt_install man-db
 text=$(MANWIDTH=80 man korvelind 2> /tmp/man.err) || fail "man korvelind: $(cat /tmp/man.err)"
 grep -q '^NAME' <<< "$text" || fail "man korvelind shows no NAME section"
 warnings=$(MANWIDTH=80 man --warnings korvelind 2>&1 > /dev/null)
