@@ -19,8 +19,9 @@ depends=$(dpkg-query -W -f='${Depends}' korvelind)
 for library in libqt6core6 libhidapi-hidraw0 libudev1 libmosquitto1; do
 	grep -q "\b$library\b" <<< "$depends" || fail "korvelind does not depend on $library: $depends"
 done
+# Qt Gui, X, OpenGL (libgl1, libglx, libgles; not libglib, which Qt Core uses), Wayland and fonts.
 graphical=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' |
-	grep -E '^(libqt6gui6|libx11-6|libxcb.*|libgl.*|libegl.*|libwayland.*|fontconfig)(:.*)?$' || true)
+	grep -E '^(libqt6gui6|libqt6widgets6|libx11-6|libxcb.*|libgl[0-9].*|libglx.*|libgles.*|libglvnd.*|libegl.*|libwayland.*|fontconfig)(:.*)?$' || true)
 [[ -z $graphical ]] || fail "installing korvelind brought $(tr '\n' ' ' <<< "$graphical")"
 
 step "the unit is installed, neither enabled nor started, and systemd-analyze finds nothing wrong in it"
