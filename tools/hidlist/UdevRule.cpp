@@ -27,8 +27,9 @@ std::string UdevRule(const RuleDevice& device, RuleFor audience) {
                           "\", which does not carry its ids " + ids + ", so no rule would match it safely");
 
     // The rule matches the kernel's name of the HID device behind the node, which carries the ids
-    // whatever the bus, and runs before the rule that grants access to the seat's user. The seat's
-    // user is nobody's service: the service's account gets the node through its group instead.
+    // whatever the bus, and runs before the rule that grants access to the seat's user. uaccess
+    // opens the node to whoever sits at the seat, never to a service: its account gets the node
+    // through its group instead.
     const bool service = audience == RuleFor::Service;
     const std::string who = service ? std::string("the service korvelind") : std::string("the user at this machine");
     const std::string access =
