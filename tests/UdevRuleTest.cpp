@@ -44,6 +44,34 @@ TEST(UdevRule, DeviceTextsStayInsideOneCommentLine) {
     }
 }
 
+TEST(UdevRule, OpensTheNodeToTheSeatsUserOrToTheServiceGroup) {
+    const std::string steps =
+        "# Put these lines in that file as root, then run\n"
+        "#   udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw\n"
+        "# or plug the device in again.\n";
+    struct Case {
+        const char* What;
+        RuleFor Audience;
+        std::string Rule;
+    };
+    const Case cases[] = {
+        {"desktop", RuleFor::Desktop,
+         "# /etc/udev/rules.d/70-korvelin.rules\n"
+         "# Lets the user at this machine open \"Thermo\" by \"Acme\" (vendor id 5824, product id 1503).\n" +
+             steps + "SUBSYSTEM==\"hidraw\", KERNELS==\"*:16C0:05DF.*\", TAG+=\"uaccess\"\n"},
+        {"service", RuleFor::Service,
+         "# /etc/udev/rules.d/70-korvelin.rules\n"
+         "# Lets the service korvelind open \"Thermo\" by \"Acme\" (vendor id 5824, product id 1503).\n" +
+             steps + "SUBSYSTEM==\"hidraw\", KERNELS==\"*:16C0:05DF.*\", GROUP=\"korvelin\", MODE=\"0660\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(UdevRule({"0003:16C0:05DF.000A", 0x16C0, 0x05DF, "Thermo", "Acme"}, c.Audience), c.Rule);
+    }
+    EXPECT_EQ(UdevRule({"0003:16C0:05DF.000A", 0x16C0, 0x05DF, "Thermo", "Acme"}),
+              UdevRule({"0003:16C0:05DF.000A", 0x16C0, 0x05DF, "Thermo", "Acme"}, RuleFor::Desktop));
+}
+
 TEST(UdevRule, RefusesADeviceWhoseKernelNameDoesNotCarryItsIds) {
     const char* names[] = {"",
                            "0003:16C0:05DE.000A",
@@ -54,6 +82,7 @@ TEST(UdevRule, RefusesADeviceWhoseKernelNameDoesNotCarryItsIds) {
     for (const char* name : names) {
         SCOPED_TRACE(name);
         EXPECT_THROW(UdevRule({QString::fromLatin1(name), 0x16C0, 0x05DF, "T", "V"}), RuleRefusal);
+        EXPECT_THROW(UdevRule({QString::fromLatin1(name), 0x16C0, 0x05DF, "T", "V"}, RuleFor::Service), RuleRefusal);
     }
     EXPECT_NO_THROW(UdevRule({"0005:0001:0002.0010", 1, 2, "", ""}));
 }

@@ -4,12 +4,8 @@
 # uses what it installed, removes it and looks for anything left of it.
 set -euo pipefail
 deb=$1
-step() { echo "installed-checks: $*"; }
-fail() {
-	echo "installed-checks: FAILED: $*" >&2
-	exit 1
-}
-apt_install() { apt-get install -y -qq --no-install-recommends "$@" > /tmp/apt.log 2>&1 || { cat /tmp/apt.log >&2; exit 1; }; }
+# shellcheck source=tests/package/check-steps.sh
+source /tmp/check-steps.sh
 
 apt-get update -qq
 # Without recommends: the package's Depends alone must bring everything it runs with.

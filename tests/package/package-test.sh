@@ -1,7 +1,9 @@
 #!/bin/bash
 # package-test.sh BUILD CACHE
-# Builds the package into BUILD/package, makes (or reuses) a minimal Debian 12 root in CACHE, and
-# runs installed-checks.sh in a fresh copy of it. Needs root.
+# Builds the two packages into BUILD/package, makes (or reuses) a minimal Debian 12 root in CACHE,
+# and runs installed-checks.sh with the program's package in a fresh copy of it and
+# service-checks.sh with the service's package in another, so that what the service brings is seen
+# alone. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/chroot/process-group.sh
@@ -18,17 +20,31 @@ mkdir -p "$cache"
 process_group_run env KORVELIN_BUILD_DIR="$build" "$source/scripts/package" > "$cache/package.log" ||
 	{ cat "$cache/package.log"; exit 1; }
 cat "$cache/package.log"
-deb=$(tail -n 1 "$cache/package.log")
-section "built $(basename "$deb")"
+# The last two lines: the program's package, then the service's.
+mapfile -t debs < <(tail -n 2 "$cache/package.log")
+deb=${debs[0]}
+service_deb=${debs[1]}
+[[ $(basename "$deb") == korvelin_* && $(basename "$service_deb") == korvelind_* ]] ||
+	{ echo "package-test: scripts/package named no korvelin and korvelind packages last" >&2; exit 1; }
+section "built $(basename "$deb") and $(basename "$service_deb")"
 process_group_run "$here/../chroot/debian-root.sh" "$cache/root-bookworm" bookworm
 section "root ready"
 
 work=
 cleanup() { [[ -z $work ]] || rm -rf "$work"; }
 work=$(mktemp -d "$cache/run.XXXXXX")
-cp -a "$cache/root-bookworm" "$work/root"
-cp "$deb" "$here/installed-checks.sh" "$source/scripts/lib/xsession.sh" "$work/root/tmp/"
 mkdir -p "$cache/apt-archives/partial"
-process_group_run "$here/../chroot/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" "$work/root" \
-	bash /tmp/installed-checks.sh "/tmp/$(basename "$deb")"
-section "passed"
+# check_in_fresh_root NAME CHECKS DEB [FILE...]: runs CHECKS on DEB in a fresh copy of the root.
+check_in_fresh_root() {
+	local root=$work/$1 checks=$2 package=$3
+	shift 3
+	cp -a "$cache/root-bookworm" "$root"
+	cp "$package" "$checks" "$here/check-steps.sh" "$@" "$root/tmp/"
+	process_group_run "$here/../chroot/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" "$root" \
+		bash "/tmp/$(basename "$checks")" "/tmp/$(basename "$package")"
+	rm -rf "$root"
+}
+check_in_fresh_root root "$here/installed-checks.sh" "$deb" "$source/scripts/lib/xsession.sh"
+section "korvelin passed"
+check_in_fresh_root service-root "$here/service-checks.sh" "$service_deb"
+section "korvelind passed"

@@ -16,7 +16,7 @@ std::string Printable(const QString& text) {
 
 }  // namespace
 
-std::string UdevRule(const RuleDevice& device) {
+std::string UdevRule(const RuleDevice& device, RuleFor audience) {
     char ids[16];
     std::snprintf(ids, sizeof ids, "%04X:%04X", device.VendorId, device.ProductId);
     static const QRegularExpression kernelName(
@@ -27,13 +27,19 @@ std::string UdevRule(const RuleDevice& device) {
                           "\", which does not carry its ids " + ids + ", so no rule would match it safely");
 
     // The rule matches the kernel's name of the HID device behind the node, which carries the ids
-    // whatever the bus, and runs before the rule that grants access to the seat's user.
-    return std::string("# ") + UdevRuleFile + "\n" + "# Lets the user at this machine open \"" +
-           Printable(device.Product) + "\" by \"" + Printable(device.Vendor) + "\" (vendor id " +
-           std::to_string(device.VendorId) + ", product id " + std::to_string(device.ProductId) + ").\n" +
+    // whatever the bus, and runs before the rule that grants access to the seat's user. uaccess
+    // opens the node to whoever sits at the seat, never to a service: its account gets the node
+    // through its group instead.
+    const bool service = audience == RuleFor::Service;
+    const std::string who = service ? std::string("the service korvelind") : std::string("the user at this machine");
+    const std::string access =
+        service ? std::string("GROUP=\"") + ServiceGroup + "\", MODE=\"0660\"" : std::string("TAG+=\"uaccess\"");
+    return std::string("# ") + UdevRuleFile + "\n" + "# Lets " + who + " open \"" + Printable(device.Product) +
+           "\" by \"" + Printable(device.Vendor) + "\" (vendor id " + std::to_string(device.VendorId) +
+           ", product id " + std::to_string(device.ProductId) + ").\n" +
            "# Put these lines in that file as root, then run\n"
            "#   udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw\n"
            "# or plug the device in again.\n"
            "SUBSYSTEM==\"hidraw\", KERNELS==\"*:" +
-           ids + ".*\", TAG+=\"uaccess\"\n";
+           ids + ".*\", " + access + "\n";
 }

@@ -19,8 +19,14 @@ public:
 
 constexpr const char* UdevRuleFile = "/etc/udev/rules.d/70-korvelin.rules";
 
-// The rule that lets the user at the machine open the device, for root to install. Only the ids,
-// in hex, go into the rule line; the device's own texts appear only in a comment, without the
-// characters that could end that comment. Throws RuleRefusal when the kernel's name of the device
-// does not carry its ids, since the rule would then match some other device or none.
-std::string UdevRule(const RuleDevice& device);
+// Who the rule opens the device to: the user at the machine's own screen (the window), or the
+// service's group.
+enum class RuleFor { Desktop, Service };
+
+constexpr const char* ServiceGroup = "korvelin";
+
+// The rule that opens the device to the user at the machine or to the service, for root to install.
+// Only the ids, in hex, go into the rule line; the device's own texts appear only in a comment,
+// without the characters that could end that comment. Throws RuleRefusal when the kernel's name of
+// the device does not carry its ids, since the rule would then match some other device or none.
+std::string UdevRule(const RuleDevice& device, RuleFor audience = RuleFor::Desktop);

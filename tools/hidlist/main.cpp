@@ -1,6 +1,7 @@
 // Lists the HID devices the program would see, in the order it would see them, with the values its
 // four filters compare, so that a sensor's settings can be copied from here. With --udev-rule N it
-// prints the udev rule that lets the user at the machine open device N.
+// prints the udev rule that lets the user at the machine open device N; with --service as well, the
+// rule that lets the service korvelind open it.
 #include "UdevRule.h"
 #include "hid/HidrawBackend.h"
 #include "os/CharacterLocale.h"
@@ -41,7 +42,7 @@ QString KernelName(const QString& node) {
 }
 
 int Usage() {
-    std::cerr << "usage: " << Name << " [--udev-rule N]\n";
+    std::cerr << "usage: " << Name << " [--udev-rule N [--service]]\n";
     return 2;
 }
 
@@ -63,8 +64,11 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (argc != 3 || std::string(argv[1]) != "--udev-rule")
+    if (argc < 3 || argc > 4 || std::string(argv[1]) != "--udev-rule")
         return Usage();
+    if (argc == 4 && std::string(argv[3]) != "--service")
+        return Usage();
+    const RuleFor audience = argc == 4 ? RuleFor::Service : RuleFor::Desktop;
     size_t number = 0;
     try {
         size_t used = 0;
@@ -82,7 +86,8 @@ int main(int argc, char** argv) {
     const HidDevice& device = *entry.Device;
     try {
         std::cout << UdevRule({KernelName(entry.Node), device.VendorID(), device.ProductID(), device.GetProductName(),
-                               device.GetVendorName()});
+                               device.GetVendorName()},
+                              audience);
     } catch (const RuleRefusal& refusal) {
         std::cerr << Name << ": no rule for device " << number << ": " << refusal.what() << "\n";
         return 2;
