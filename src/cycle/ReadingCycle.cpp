@@ -3,6 +3,7 @@
 #include "hid/FeatureReader.h"
 #include "hid/HidDevice.h"
 #include "hid/HidDeviceController.h"
+#include "http/Monitoring.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/Timer.h"
 
