@@ -28,4 +28,7 @@ void ReadingCycle::StopCycle() {
         Device->CloseFile();
     if (Mqtt)
         Mqtt->Close();
+    // Nothing is read any more: a collector that reads the metrics file later finds no temperature.
+    if (Monitor)
+        Monitor->Removed();
 }

@@ -71,7 +71,8 @@ public:
     QString MakeTimeStamp() const;
 
 protected:
-    // The end: a read still running is shown nowhere, the watched device is closed, MQTT says goodbye.
+    // The end: a read still running is shown nowhere, the watched device is closed, MQTT says goodbye,
+    // monitoring tells no sensor.
     void StopCycle();
 
     // What the face shows, each after the cycle's own steps.

@@ -5,6 +5,7 @@
 # - a method other than GET and HEAD gets 405 with Allow, another path 404, HEAD no body;
 # - a device whose strings hold a backslash and a line feed is told in label values promtool takes;
 # - a port already taken is one line on stderr, and the readings go on;
+# - the history holds the last SeriesCount readings, and every failed write of KORVELIN.dat is counted;
 # - without [HTTP] and [METRICS] no port is opened and no file is written beside the reading files.
 # shellcheck source=tests/http/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -13,6 +14,8 @@ service_begin
 port=$(free_port)
 run=$work/run
 http_ini "$run" "$port"
+# A folder where the reading file should be: every write of it fails, and is counted.
+mkdir "$run/KORVELIN.dat"
 cat > "$work/hostile.scenario" <<'SCENARIO'
 0  plug   sensor vendor="Back\\slash" product="Two\nlines" vid=5824 pid=1503
 0  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
@@ -83,6 +86,19 @@ xsession_keep "$plain_pid"
 wait_until "the service without the keys wrote no reading" test -s "$plain/KORVELIN.dat"
 ! ss -Htlnp | grep -q "pid=$plain_pid," || fail "without [HTTP] a port was opened: $(ss -Htlnp | grep "pid=$plain_pid,")"
 [[ $(ls "$plain") == $'KORVELIN.dat\nKORVELIN.ini\nservice.log\nservice.out' ]] || fail "files beside the reading file: $(ls "$plain")"
+
+# The chart's points: the last SeriesCount (5 by default) of the readings, oldest first, the newest
+# being the last reading.
+many() { (($(metric "$(get "$port" /metrics)" korvelin_readings_total) >= 7)); }
+wait_until -t 20 "fewer than 7 readings were served" many
+history=$(get "$port" /api/history)
+metrics=$(get "$port" /metrics)
+jq -e --argjson last "$(metric "$metrics" korvelin_last_reading_timestamp_seconds)" '
+  .points | length == 5 and (map(.[0]) | . == sort) and .[-1] == [$last, 23.5]' <<< "$history" > /dev/null ||
+  fail "the history is not the last five readings: $history (last reading: $metrics)"
+# The first reading after the attach writes no file, as ever: every later one failed.
+(($(metric "$metrics" korvelin_file_write_failures_total) == $(metric "$metrics" korvelin_readings_total) - 1)) ||
+  fail "not every failed write of KORVELIN.dat was counted:"$'\n'"$metrics"
 
 running "$service_pid" || fail "korvelind ended"
 passed

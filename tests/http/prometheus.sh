@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window's readings scraped by a real Prometheus every second: korvelin_temperature_celsius
 # follows the scenario's readings in order; the served text and the textfile collector's file pass
-# `promtool check metrics`, the file is world-readable and says the same as /metrics.
+# `promtool check metrics`, the file is world-readable, says the same as /metrics and tells no
+# sensor after the end.
 # shellcheck source=tests/http/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_begin
@@ -17,6 +18,7 @@ cat > "$work/readings.scenario" <<'SCENARIO'
 5  report sensor 00 01 05 08 55 aa 00 00 00    # -5.50
 7  report sensor 00 02 0a 04 55 aa 00 00 00    # 10.25
 9  report sensor 00 01 ff 00 55 aa 00 00 00    # sensor absent
+16 quit
 SCENARIO
 start_prometheus "$port"
 # Prometheus takes a few seconds to begin scraping a target: the demo starts once it has tried.
@@ -49,6 +51,14 @@ wait_until -t 20 "the metrics file did not follow the readings to the absent sen
 # Only the file itself was written beside the reading files: no temporary file is left.
 [[ $(find "$run" -name '*korvelin.prom*' | wc -l) == 1 ]] || fail "files beside the metrics file: $(ls -a "$run")"
 
+running "$demo_pid" || fail "the demo ended before the scenario's end"
+# At the end the file tells no sensor, so a collector reading it later finds no temperature.
+wait_until -t 20 "the demo did not end" ended "$demo_pid"
+wait "$demo_pid" || fail "the demo ended with status $?"
+if ! grep -q '^korvelin_sensor_present 0$' "$file" || grep -q '^korvelin_sensor_info' "$file"; then
+  fail "the metrics file still tells a sensor after the end: $(cat "$file")"
+fi
+
 # Every value Prometheus stored, in order, without repeats: the scenario's readings.
 expected='23.5 24 -5.5 10.2'
 scraped() {
@@ -57,8 +67,5 @@ scraped() {
 }
 all_scraped() { [[ $(scraped) == "$expected" ]]; }
 wait_until -t 20 "Prometheus stored \"$(scraped)\" instead of \"$expected\"" all_scraped
-up=$(prometheus_query 'up{job="korvelin"}' | jq -r '.data.result[0].value[1]')
-[[ $up == 1 ]] || fail "Prometheus sees the target as down"
 
-running "$demo_pid" || fail "the demo ended"
 passed

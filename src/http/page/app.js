@@ -26,9 +26,15 @@ function showHistory(history) {
     show("range", "");
     return;
   }
-  const values = points.map((p) => p[1]);
-  let low = Math.min(...values);
-  let high = Math.max(...values);
+  // A loop, not Math.min(...values): a long chart has more points than a call takes arguments.
+  let lowest = Infinity;
+  let highest = -Infinity;
+  for (const point of points) {
+    lowest = Math.min(lowest, point[1]);
+    highest = Math.max(highest, point[1]);
+  }
+  let low = lowest;
+  let high = highest;
   if (high - low < 1) {
     low -= 0.5;
     high += 0.5;
@@ -40,7 +46,7 @@ function showHistory(history) {
     const y = chartHeight - ((p[1] - low) / (high - low)) * chartHeight;
     return x.toFixed(1) + "," + y.toFixed(1);
   }).join(" "));
-  show("range", Math.min(...values) + " … " + Math.max(...values) + " °C");
+  show("range", lowest + " … " + highest + " °C");
 }
 
 async function fetchJson(path) {
