@@ -11,6 +11,8 @@ held = []
 for _ in range(count):
     connection = socket.socket()
     connection.bind((source, 0))
+    # A server whose queue is full leaves the connect waiting: such a connection counts as not held.
+    connection.settimeout(0.5)
     try:
         connection.connect(("127.0.0.1", port))
         connection.sendall(b"GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")

@@ -27,7 +27,7 @@ wait_until "korvelind served no reading on port $port" read_shown
 /usr/bin/python3 "$(dirname "$0")/half-requests.py" 127.0.0.2 "$port" 100 > "$work/held" &
 xsession_keep $!
 held() { grep -q '^held' "$work/held"; }
-wait_until "the half-sent requests were not made" held
+wait_until -t 70 "the half-sent requests were not made" held
 for _ in 1 2 3; do
   text=$(get "$port" /metrics) || fail "a scrape from 127.0.0.1 was not answered while 127.0.0.2 $(cat "$work/held")"
 done
