@@ -1,8 +1,10 @@
 #include "cycle/ReadingCycle.h"
 
+#include "http/Monitoring.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
 #include "os/Log.h"
+#include "settings/MonitoringSettingsReader.h"
 #include "settings/MqttSettingsReader.h"
 
 #include <sys/stat.h>
@@ -50,12 +52,22 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
 
     std::vector<std::string> complaints;
     const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName(), complaints);
+    const auto listen = ReadHttpListen(ini, complaints);
+    const std::string metricsFile = ReadMetricsTextFile(ini, WorkDir, complaints);
     for (const std::string& complaint : complaints)
         Log::Problem(complaint);
     if (mqtt) {
         if (!mqtt->Password.isEmpty())
             WarnIfOthersMayRead(WorkDir + "/KORVELIN.ini");
         Mqtt = std::make_unique<MqttPublisher>(*mqtt, QSysInfo::machineHostName());
+    }
+    if (listen || !metricsFile.empty()) {
+        Monitoring::TextWriter writer;
+        if (!metricsFile.empty())
+            writer = [this, metricsFile](const std::string& text) { WriteMetricsFile(metricsFile, text); };
+        // The page's chart holds what the window's does.
+        const int seriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
+        Monitor = std::make_unique<Monitoring>(listen, seriesCount, std::move(writer));
     }
     const AlarmLimits limits{ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
                              std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};

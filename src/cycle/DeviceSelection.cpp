@@ -1,6 +1,7 @@
 #include "cycle/ReadingCycle.h"
 
 #include "hid/HidDevice.h"
+#include "http/Monitoring.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/Timer.h"
 
@@ -31,6 +32,8 @@ void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
     ShowAttached();
     if (Mqtt)
         Mqtt->Attached({product, vendor, HidDev->VendorID(), HidDev->ProductID()});
+    if (Monitor)
+        Monitor->Attached({vendor, product, HidDev->VendorID(), HidDev->ProductID()});
 }
 
 void ReadingCycle::HidDeviceControllerRemoval(HidDevice* HidDev) {
@@ -45,4 +48,6 @@ void ReadingCycle::HidDeviceControllerRemoval(HidDevice* HidDev) {
     Device = nullptr;
     if (Mqtt)
         Mqtt->NoReading();
+    if (Monitor)
+        Monitor->Removed();
 }

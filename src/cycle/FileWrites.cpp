@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -124,9 +125,7 @@ bool RewriteInPlace(int fd, std::string_view content) {
     return written == static_cast<ssize_t>(content.size()) && ftruncate(fd, static_cast<off_t>(content.size())) == 0;
 }
 
-}  // namespace
-
-bool ReplaceFile(const std::string& path, std::string_view content) {
+bool Replace(const std::string& path, std::string_view content, std::optional<mode_t> wanted) {
     const std::optional<OutputTarget> target = FindOutputTarget(path);
     if (!target)
         return false;
@@ -145,11 +144,21 @@ bool ReplaceFile(const std::string& path, std::string_view content) {
     } else if (errno != ENOENT) {
         return false;
     }
+    if (wanted)
+        mode = *wanted;
     if (ReplaceBeside(directory, BaseName(path), target->Name, mode, content))
         return true;
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
     return current && RewriteInPlace(current.Get(), content);
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, std::string_view content) { return Replace(path, content, std::nullopt); }
+
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
+    return Replace(path, content, mode);
 }
 
 bool RemoveLeftoverTemporaries(const std::string& path) {

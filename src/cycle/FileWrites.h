@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@
 // directory the user may not write, a disk too full for a second copy) but the file itself may be
 // written, it is rewritten in place.
 bool ReplaceFile(const std::string& path, std::string_view content);
+// The same with these permission bits, whatever the old file had: for a file other users must read.
+bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
 
 // Removes the temporary files a run killed in the middle of ReplaceFile left beside the file: regular
 // files of this user named as only ReplaceFile names them (".KORVELIN.dat.korvelin-tmp-" and six

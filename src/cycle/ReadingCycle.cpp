@@ -3,6 +3,7 @@
 #include "hid/FeatureReader.h"
 #include "hid/HidDevice.h"
 #include "hid/HidDeviceController.h"
+#include "http/Monitoring.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/Timer.h"
 
@@ -27,4 +28,7 @@ void ReadingCycle::StopCycle() {
         Device->CloseFile();
     if (Mqtt)
         Mqtt->Close();
+    // Nothing is read any more: a collector that reads the metrics file later finds no temperature.
+    if (Monitor)
+        Monitor->Removed();
 }

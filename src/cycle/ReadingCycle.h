@@ -17,6 +17,7 @@
 class FeatureReader;
 class HidDevice;
 class HidDeviceController;
+class Monitoring;
 class MqttPublisher;
 class Timer;
 struct Reading;
@@ -37,6 +38,7 @@ public:
     Timer* TimerGetTemp;
     FeatureReader* Reader;                // reads the watched device's report off the face's thread
     std::unique_ptr<MqttPublisher> Mqtt;  // only with [MQTT] Host set in KORVELIN.ini
+    std::unique_ptr<Monitoring> Monitor;  // only with [HTTP] Listen or [METRICS] TextFile set
 
     // The cycle's state.
     QString LastStamp;
@@ -54,7 +56,7 @@ public:
     std::optional<TemperatureAlarm> Alarm;  // set when a limit is
 
     // cycle/CycleSettings.cpp: KORVELIN.ini in the working directory (none without one), and the
-    // keys of the cycle: the filters, the interval, Counter, [MQTT] and [ALARM].
+    // keys of the cycle: the filters, the interval, Counter, [MQTT], [HTTP], [METRICS] and [ALARM].
     ProfileReader ReadProfile() const;
     void ApplyCycleSettings(const ProfileReader& ini);
     // cycle/DeviceSelection.cpp: which device is watched.
@@ -69,7 +71,8 @@ public:
     QString MakeTimeStamp() const;
 
 protected:
-    // The end: a read still running is shown nowhere, the watched device is closed, MQTT says goodbye.
+    // The end: a read still running is shown nowhere, the watched device is closed, MQTT says goodbye,
+    // monitoring tells no sensor.
     void StopCycle();
 
     // What the face shows, each after the cycle's own steps.
@@ -92,6 +95,8 @@ private:
     // cycle/ReadingFiles.cpp: one reading file written, and its failing told once.
     void Replace(const char* name, const std::string& line);
     void Append(const char* name, const std::string& line);
+    // The metrics for a textfile collector, world-readable, replaced at once after every change.
+    void WriteMetricsFile(const std::string& path, const std::string& text);
     bool leftoversRemoved_ = false;  // the temporary files a killed run left beside KORVELIN.dat
-    bool presentFailing_ = false, historyFailing_ = false;
+    bool presentFailing_ = false, historyFailing_ = false, metricsFailing_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "cycle/FileWrites.h"
 #include "cycle/TimeStamp.h"
+#include "http/Monitoring.h"
 #include "os/CodePage.h"
 #include "os/Log.h"
 
@@ -37,6 +38,8 @@ void ReadingCycle::Replace(const char* name, const std::string& line) {
     errno = 0;
     const bool written = ReplaceFile(path, line);
     TellWrite(written, errno, path, presentFailing_);
+    if (!written && Monitor)
+        Monitor->FileWriteFailed();
     // Only a run killed in the middle of a write leaves temporary files, so they are looked for after
     // the first write that succeeds, not at every reading: a large folder would be listed every time.
     if (written && !leftoversRemoved_)
@@ -50,6 +53,14 @@ void ReadingCycle::Append(const char* name, const std::string& line) {
     errno = 0;
     const bool written = AppendToFile(path, line);
     TellWrite(written, errno, path, historyFailing_);
+    if (!written && Monitor)
+        Monitor->FileWriteFailed();
+}
+
+void ReadingCycle::WriteMetricsFile(const std::string& path, const std::string& text) {
+    errno = 0;
+    const bool written = ReplaceFile(path, text, 0644);
+    TellWrite(written, errno, path, metricsFailing_);
 }
 
 void ReadingCycle::WriteReadingFiles(const QString& ReadingText) {

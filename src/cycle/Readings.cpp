@@ -3,6 +3,8 @@
 #include "cycle/SensorReport.h"
 #include "hid/FeatureReader.h"
 #include "hid/HidDevice.h"
+#include "http/Monitoring.h"
+#include "mqtt/MqttMessages.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/Clock.h"
 #include "os/Timer.h"
@@ -38,16 +40,24 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
         ShowSensorAbsent();
         if (Mqtt)
             Mqtt->NoReading();
+        if (Monitor)
+            Monitor->SensorAbsent();
         return;
     }
-    if (report.Kind == ReportKind::Invalid)
+    if (report.Kind == ReportKind::Invalid) {
+        if (Monitor)
+            Monitor->ReadFailed();
         return;
+    }
 
     const Reading& reading = report.Reading;
     const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;
     ShowReading(reading, notice);
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
+    const QDateTime now = QDateTime::currentDateTime();
     if (Mqtt)
-        Mqtt->Reading(reading.Value, reading.ReadingText, QDateTime::currentDateTime());
+        Mqtt->Reading(reading.Value, reading.ReadingText, now);
+    if (Monitor)
+        Monitor->Reading(reading.Value, reading.ReadingText, IsoTimeWithOffset(now), now.toSecsSinceEpoch());
 }

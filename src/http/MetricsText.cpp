@@ -1,0 +1,75 @@
+#include "http/MetricsText.h"
+
+#include <charconv>
+
+const char* const MetricsContentType = "text/plain; version=0.0.4; charset=utf-8";
+
+namespace {
+
+// The shortest decimal that reads back as the value: 23.5, not 23.5000000.
+std::string Number(float value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value + 0.0f).ptr);
+}
+
+void Family(std::string& out, const char* name, const char* type, const char* help) {
+    out.append("# HELP ").append(name).append(" ").append(help).append("\n");
+    out.append("# TYPE ").append(name).append(" ").append(type).append("\n");
+}
+
+void Sample(std::string& out, const char* name, const std::string& value) {
+    out.append(name).append(" ").append(value).append("\n");
+}
+
+}  // namespace
+
+std::string EscapedLabelValue(std::string_view value) {
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::string MetricsText(const CycleSnapshot& s) {
+    std::string out;
+    if (s.State == SensorState::Reading) {
+        Family(out, "korvelin_temperature_celsius", "gauge", "Temperature of the last reading, cut to tenths.");
+        Sample(out, "korvelin_temperature_celsius", Number(s.Value));
+    }
+    Family(out, "korvelin_sensor_present", "gauge", "1 while a reading is shown, 0 otherwise.");
+    Sample(out, "korvelin_sensor_present", s.State == SensorState::Reading ? "1" : "0");
+    if (s.Sensor) {
+        Family(out, "korvelin_sensor_info", "gauge", "The watched device, by its ids and strings.");
+        out.append("korvelin_sensor_info{vendor_id=\"")
+            .append(std::to_string(s.Sensor->VendorId))
+            .append("\",product_id=\"")
+            .append(std::to_string(s.Sensor->ProductId))
+            .append("\",vendor=\"")
+            .append(EscapedLabelValue(s.Sensor->Vendor.toStdString()))
+            .append("\",product=\"")
+            .append(EscapedLabelValue(s.Sensor->Product.toStdString()))
+            .append("\"} 1\n");
+    }
+    if (s.HasReading) {
+        Family(out, "korvelin_last_reading_timestamp_seconds", "gauge", "When the last reading was taken.");
+        Sample(out, "korvelin_last_reading_timestamp_seconds", std::to_string(s.TimeSeconds));
+    }
+    Family(out, "korvelin_readings_total", "counter", "Valid readings since the start.");
+    Sample(out, "korvelin_readings_total", std::to_string(s.ReadingsTotal));
+    Family(out, "korvelin_file_write_failures_total", "counter",
+           "Writes of KORVELIN.dat or KORVELIN.csv that failed since the start.");
+    Sample(out, "korvelin_file_write_failures_total", std::to_string(s.FileWriteFailuresTotal));
+    Family(out, "korvelin_sensor_read_failures_total", "counter",
+           "Reads of the device that gave no valid report since the start.");
+    Sample(out, "korvelin_sensor_read_failures_total", std::to_string(s.SensorReadFailuresTotal));
+    return out;
+}

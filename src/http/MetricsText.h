@@ -1,0 +1,16 @@
+#pragma once
+
+#include "http/CycleSnapshot.h"
+
+#include <string>
+#include <string_view>
+
+// The snapshot in Prometheus' text exposition format 0.0.4: HELP and TYPE before each family,
+// korvelin_temperature_celsius only while a reading is shown, the device's strings as label values.
+std::string MetricsText(const CycleSnapshot& snapshot);
+
+// A label value as the format wants it: backslash, double quote and line feed escaped; the rest as is.
+std::string EscapedLabelValue(std::string_view value);
+
+// "text/plain; version=0.0.4; charset=utf-8"
+extern const char* const MetricsContentType;

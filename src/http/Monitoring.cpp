@@ -1,0 +1,64 @@
+#include "http/Monitoring.h"
+
+#include "http/HttpServer.h"
+#include "http/MetricsText.h"
+#include "http/SnapshotBox.h"
+
+Monitoring::Monitoring(const std::optional<ListenAddress>& listen, int seriesCount, TextWriter writeText)
+    : writeText_(std::move(writeText)), box_(std::make_shared<SnapshotBox>()) {
+    if (listen) {
+        seriesCount_ = static_cast<size_t>(seriesCount);
+        server_ = std::make_unique<HttpServer>(*listen, box_);
+    }
+    Publish();
+}
+
+Monitoring::~Monitoring() = default;
+
+void Monitoring::Attached(const SnapshotSensor& sensor) {
+    state_.State = SensorState::Connecting;
+    state_.Sensor = sensor;
+    Publish();
+}
+
+void Monitoring::Removed() {
+    state_.State = SensorState::NoDevice;
+    state_.Sensor.reset();
+    Publish();
+}
+
+void Monitoring::SensorAbsent() {
+    state_.State = SensorState::SensorAbsent;
+    Publish();
+}
+
+void Monitoring::Reading(float value, const QString& text, const QString& time, int64_t timeSeconds) {
+    state_.State = SensorState::Reading;
+    state_.HasReading = true;
+    state_.Value = value;
+    state_.Text = text;
+    state_.Time = time;
+    state_.TimeSeconds = timeSeconds;
+    ++state_.ReadingsTotal;
+    if (seriesCount_ > 0) {
+        state_.History.push_back({timeSeconds, value});
+        if (state_.History.size() > seriesCount_)
+            state_.History.pop_front();
+    }
+    Publish();
+}
+
+void Monitoring::ReadFailed() {
+    ++state_.SensorReadFailuresTotal;
+    Publish();
+}
+
+// Counted only: the failing write is told on stderr by the cycle, and the next reading publishes.
+void Monitoring::FileWriteFailed() { ++state_.FileWriteFailuresTotal; }
+
+void Monitoring::Publish() {
+    if (server_)
+        box_->Put(std::make_shared<const CycleSnapshot>(state_));
+    if (writeText_)
+        writeText_(MetricsText(state_));
+}

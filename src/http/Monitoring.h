@@ -1,0 +1,39 @@
+#pragma once
+
+#include "http/CycleSnapshot.h"
+#include "http/HttpSettings.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class HttpServer;
+class SnapshotBox;
+
+// The reading cycle as monitoring sees it (opt-in): its state kept as a snapshot, served over HTTP
+// when an address is given, and handed as metrics text to a writer after every change when one is.
+class Monitoring {
+public:
+    using TextWriter = std::function<void(const std::string& metrics)>;
+
+    // Keeps the last seriesCount readings for the page's chart when it serves.
+    Monitoring(const std::optional<ListenAddress>& listen, int seriesCount, TextWriter writeText);
+    ~Monitoring();
+
+    void Attached(const SnapshotSensor& sensor);
+    void Removed();
+    void SensorAbsent();
+    void Reading(float value, const QString& text, const QString& time, int64_t timeSeconds);
+    void ReadFailed();
+    void FileWriteFailed();
+
+private:
+    void Publish();
+
+    CycleSnapshot state_;
+    size_t seriesCount_ = 0;
+    TextWriter writeText_;
+    std::shared_ptr<SnapshotBox> box_;
+    std::unique_ptr<HttpServer> server_;
+};

@@ -1,0 +1,71 @@
+"use strict";
+// Polls the program every second and shows what its window shows: the caption, the device, and the
+// chart of the last readings. No reload: the same page follows every new reading.
+
+const chartWidth = 600;
+const chartHeight = 240;
+
+function show(id, text) {
+  document.getElementById(id).textContent = text;
+}
+
+function showReading(reading) {
+  show("caption", reading.caption);
+  document.title = "Korvelin: " + reading.caption;
+  const sensor = reading.sensor;
+  show("sensor", sensor ? sensor.vendor + " " + sensor.product + " (" + sensor.vendor_id + ":" + sensor.product_id + ")" : "");
+  show("time", reading.time ? new Date(reading.time).toLocaleString() : "");
+  document.body.classList.remove("stale");
+}
+
+function showHistory(history) {
+  const points = history.points;
+  const line = document.getElementById("line");
+  if (points.length === 0) {
+    line.setAttribute("points", "");
+    show("range", "");
+    return;
+  }
+  // A loop, not Math.min(...values): a long chart has more points than a call takes arguments.
+  let lowest = Infinity;
+  let highest = -Infinity;
+  for (const point of points) {
+    lowest = Math.min(lowest, point[1]);
+    highest = Math.max(highest, point[1]);
+  }
+  let low = lowest;
+  let high = highest;
+  if (high - low < 1) {
+    low -= 0.5;
+    high += 0.5;
+  }
+  const first = points[0][0];
+  const span = Math.max(points[points.length - 1][0] - first, 1);
+  line.setAttribute("points", points.map((p) => {
+    const x = ((p[0] - first) / span) * chartWidth;
+    const y = chartHeight - ((p[1] - low) / (high - low)) * chartHeight;
+    return x.toFixed(1) + "," + y.toFixed(1);
+  }).join(" "));
+  show("range", lowest + " … " + highest + " °C");
+}
+
+async function fetchJson(path) {
+  const answer = await fetch(path, { cache: "no-store" });
+  if (!answer.ok) {
+    throw new Error(path + ": " + answer.status);
+  }
+  return answer.json();
+}
+
+async function poll() {
+  try {
+    const [reading, history] = await Promise.all([fetchJson("/api/reading"), fetchJson("/api/history")]);
+    showReading(reading);
+    showHistory(history);
+  } catch (error) {
+    document.body.classList.add("stale");
+  }
+  setTimeout(poll, 1000);
+}
+
+poll();

@@ -1,0 +1,142 @@
+#include "http/MetricsText.h"
+#include "http/ReadingJson.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+CycleSnapshot Shown(float value, const char* text) {
+    CycleSnapshot s;
+    s.State = SensorState::Reading;
+    s.Sensor = SnapshotSensor{QStringLiteral("Korvelin"), QStringLiteral("Термометр"), 5824, 1503};
+    s.HasReading = true;
+    s.Value = value;
+    s.Text = QString::fromUtf8(text);
+    s.Time = QStringLiteral("2009-03-05T09:07:03+03:00");
+    s.TimeSeconds = 1236233223;
+    s.ReadingsTotal = 7;
+    s.FileWriteFailuresTotal = 2;
+    s.SensorReadFailuresTotal = 1;
+    return s;
+}
+
+TEST(MetricsText, AReadingWithEveryFamily) {
+    EXPECT_EQ(
+        MetricsText(Shown(23.5f, "23.50")),
+        "# HELP korvelin_temperature_celsius Temperature of the last reading, cut to tenths.\n"
+        "# TYPE korvelin_temperature_celsius gauge\n"
+        "korvelin_temperature_celsius 23.5\n"
+        "# HELP korvelin_sensor_present 1 while a reading is shown, 0 otherwise.\n"
+        "# TYPE korvelin_sensor_present gauge\n"
+        "korvelin_sensor_present 1\n"
+        "# HELP korvelin_sensor_info The watched device, by its ids and strings.\n"
+        "# TYPE korvelin_sensor_info gauge\n"
+        "korvelin_sensor_info{vendor_id=\"5824\",product_id=\"1503\",vendor=\"Korvelin\",product=\"Термометр\"} 1\n"
+        "# HELP korvelin_last_reading_timestamp_seconds When the last reading was taken.\n"
+        "# TYPE korvelin_last_reading_timestamp_seconds gauge\n"
+        "korvelin_last_reading_timestamp_seconds 1236233223\n"
+        "# HELP korvelin_readings_total Valid readings since the start.\n"
+        "# TYPE korvelin_readings_total counter\n"
+        "korvelin_readings_total 7\n"
+        "# HELP korvelin_file_write_failures_total Writes of KORVELIN.dat or KORVELIN.csv that failed since "
+        "the start.\n"
+        "# TYPE korvelin_file_write_failures_total counter\n"
+        "korvelin_file_write_failures_total 2\n"
+        "# HELP korvelin_sensor_read_failures_total Reads of the device that gave no valid report since the "
+        "start.\n"
+        "# TYPE korvelin_sensor_read_failures_total counter\n"
+        "korvelin_sensor_read_failures_total 1\n");
+}
+
+// The temperature is there only while a reading is shown; the device only while one is watched.
+TEST(MetricsText, WhatEachStateHolds) {
+    const struct {
+        SensorState State;
+        bool WithSensor;
+        const char* Present;
+        bool Temperature;
+    } cases[] = {
+        {SensorState::NoDevice, false, "korvelin_sensor_present 0\n", false},
+        {SensorState::Connecting, true, "korvelin_sensor_present 0\n", false},
+        {SensorState::SensorAbsent, true, "korvelin_sensor_present 0\n", false},
+        {SensorState::Reading, true, "korvelin_sensor_present 1\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.State));
+        CycleSnapshot s = Shown(-0.0f, "-0.06");
+        s.State = c.State;
+        if (!c.WithSensor)
+            s.Sensor.reset();
+        const std::string text = MetricsText(s);
+        EXPECT_NE(text.find(c.Present), std::string::npos);
+        EXPECT_EQ(text.find("korvelin_temperature_celsius 0\n") != std::string::npos, c.Temperature) << text;
+        EXPECT_EQ(text.find("korvelin_sensor_info{") != std::string::npos, c.WithSensor);
+        EXPECT_NE(text.find("korvelin_last_reading_timestamp_seconds 1236233223\n"), std::string::npos);
+    }
+}
+
+TEST(MetricsText, LabelValuesEscaped) {
+    const struct {
+        const char* Raw;
+        const char* Escaped;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a\"b", "a\\\"b"},
+        {"a\\b", "a\\\\b"},
+        {"a\nb", "a\\nb"},
+        {"\\\"\n", "\\\\\\\"\\n"},
+        {"tab\tand\rcr", "tab\tand\rcr"},
+        {"} 1\nkorvelin_readings_total 99", "} 1\\nkorvelin_readings_total 99"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapedLabelValue(c.Raw), c.Escaped) << c.Raw;
+
+    CycleSnapshot s = Shown(1.0f, "1.0");
+    s.Sensor->Product = QStringLiteral("x\"} 1\nkorvelin_readings_total 99\n#");
+    const std::string text = MetricsText(s);
+    EXPECT_NE(text.find("product=\"x\\\"} 1\\nkorvelin_readings_total 99\\n#\"} 1\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nkorvelin_readings_total 99"), std::string::npos);
+}
+
+TEST(ReadingJson, EachStateAsThePageShowsIt) {
+    const struct {
+        SensorState State;
+        const char* Json;
+    } cases[] = {
+        {SensorState::NoDevice,
+         R"({"caption":"нет USB-датчика","sensor":null,"temperature":null,"text":null,"time":null})"},
+        {SensorState::Connecting,
+         R"({"caption":"Соединение...","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"temperature":null,"text":null,"time":null})"},
+        {SensorState::SensorAbsent,
+         R"({"caption":"нет сенсора","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"temperature":null,"text":null,"time":null})"},
+        {SensorState::Reading,
+         R"({"caption":"10.25°C","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"temperature":10.2,"text":"10.25","time":"2009-03-05T09:07:03+03:00"})"},
+    };
+    for (const auto& c : cases) {
+        CycleSnapshot s = Shown(10.2f, "10.25");
+        s.State = c.State;
+        if (c.State == SensorState::NoDevice)
+            s.Sensor.reset();
+        EXPECT_EQ(ReadingJson(s).toStdString(), c.Json);
+    }
+}
+
+TEST(ReadingJson, HostileDeviceStringsStayStrings) {
+    CycleSnapshot s = Shown(23.5f, "23.50");
+    s.Sensor->Vendor = QStringLiteral("\"},\"temperature\":1,\"x\":\"\\\n\x01</script>");
+    const QJsonObject reading = QJsonDocument::fromJson(ReadingJson(s)).object();
+    EXPECT_EQ(reading[QStringLiteral("sensor")].toObject()[QStringLiteral("vendor")].toString(), s.Sensor->Vendor);
+    EXPECT_EQ(reading[QStringLiteral("temperature")].toDouble(), 23.5);
+}
+
+TEST(ReadingJson, History) {
+    CycleSnapshot s;
+    EXPECT_EQ(HistoryJson(s).toStdString(), R"({"points":[]})");
+    s.History = {{1236233223, 23.5f}, {1236233225, -0.0f}, {1236233227, 10.2f}};
+    EXPECT_EQ(HistoryJson(s).toStdString(), R"({"points":[[1236233223,23.5],[1236233225,0],[1236233227,10.2]]})");
+}
+
+}  // namespace

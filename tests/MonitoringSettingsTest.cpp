@@ -1,0 +1,93 @@
+#include "settings/MonitoringSettingsReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MonitoringSettings, ListenAddresses) {
+    const struct {
+        const char* Value;
+        const char* Host;
+        uint16_t Port;
+        bool Ipv6;
+    } cases[] = {
+        {"9101", "127.0.0.1", 9101, false},
+        {" 9101 ", "127.0.0.1", 9101, false},
+        {"0.0.0.0:9101", "0.0.0.0", 9101, false},
+        {"192.168.1.5:1", "192.168.1.5", 1, false},
+        {"[::1]:65535", "::1", 65535, true},
+        {"[::]:9101", "::", 9101, true},
+        {"[2001:db8::5]:9101", "2001:db8::5", 9101, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        std::vector<std::string> complaints;
+        const auto listen =
+            ReadHttpListen(ProfileReader::FromBytes(std::string("[http]\nlisten=") + c.Value + "\n"), complaints);
+        ASSERT_TRUE(listen);
+        EXPECT_TRUE(complaints.empty());
+        EXPECT_EQ(listen->Host, c.Host);
+        EXPECT_EQ(listen->Port, c.Port);
+        EXPECT_EQ(listen->Ipv6, c.Ipv6);
+    }
+}
+
+// Nothing is served without the key; a value that names no address and port is one complaint, and
+// nothing is served rather than something the user did not ask for.
+TEST(MonitoringSettings, UnusableListenIsToldOnceAndServesNothing) {
+    const struct {
+        const char* Ini;
+        const char* Complaint;  // nullptr: none
+    } cases[] = {
+        {"", nullptr},
+        {"[HTTP]\nListen=\n", nullptr},
+        {"[HTTP]\nListen=0\n", "[HTTP] Listen \"0\" has no port from 1 to 65535; nothing is served"},
+        {"[HTTP]\nListen=65536\n", "has no port from 1 to 65535"},
+        {"[HTTP]\nListen=0x238D\n", "has no port from 1 to 65535"},
+        {"[HTTP]\nListen=-9101\n", "has no port from 1 to 65535"},
+        {"[HTTP]\nListen=localhost:9101\n", "does not begin with a numeric IPv4 address"},
+        {"[HTTP]\nListen=1.2.3:9101\n", "does not begin with a numeric IPv4 address"},
+        {"[HTTP]\nListen=127.0.0.1:\n", "has no port from 1 to 65535"},
+        {"[HTTP]\nListen=::1:9101\n", "holds an IPv6 address without brackets"},
+        {"[HTTP]\nListen=[::1]\n", "has no port after the IPv6 address"},
+        {"[HTTP]\nListen=[127.0.0.1]:9101\n", "does not hold a numeric IPv6 address"},
+        {"[HTTP]\nListen=[::1]:http\n", "has no port from 1 to 65535"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        std::vector<std::string> complaints;
+        EXPECT_FALSE(ReadHttpListen(ProfileReader::FromBytes(c.Ini), complaints));
+        if (!c.Complaint) {
+            EXPECT_TRUE(complaints.empty());
+            continue;
+        }
+        ASSERT_EQ(complaints.size(), 1u);
+        EXPECT_NE(complaints[0].find(c.Complaint), std::string::npos) << complaints[0];
+    }
+}
+
+TEST(MonitoringSettings, TextFilePaths) {
+    const struct {
+        const char* Ini;
+        const char* WorkDir;
+        const char* Path;
+        size_t Complaints;
+    } cases[] = {
+        {"", "/home/u", "", 0},
+        {"[METRICS]\nTextFile=\n", "/home/u", "", 0},
+        {"[METRICS]\nTextFile=/var/lib/prometheus/node-exporter/korvelin.prom\n", "/home/u",
+         "/var/lib/prometheus/node-exporter/korvelin.prom", 0},
+        {"[metrics]\ntextfile=\"korvelin.prom\"\n", "/home/u", "/home/u/korvelin.prom", 0},
+        {"[METRICS]\nTextFile=/var/lib/prometheus/\n", "/home/u", "", 1},
+        // Windows-1251, as a Windows editor saves the file.
+        {"[METRICS]\nTextFile=/tmp/\xc4\xe0\xf7\xe0.prom\n", "/home/u", "/tmp/Дача.prom", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        std::vector<std::string> complaints;
+        EXPECT_EQ(ReadMetricsTextFile(ProfileReader::FromBytes(c.Ini), c.WorkDir, complaints), c.Path);
+        EXPECT_EQ(complaints.size(), c.Complaints);
+    }
+}
+
+}  // namespace

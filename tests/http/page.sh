@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The page in a real browser (headless chromium), served by korvelind: it shows the captions the
+# window shows, "нет USB-датчика", "Соединение...", the reading and then the next reading, without
+# a reload; it is served with its Content-Security-Policy and needs nothing from elsewhere.
+# shellcheck source=tests/http/lib.sh
+source "$(dirname "$0")/lib.sh"
+service_begin
+
+port=$(free_port)
+run=$work/run
+http_ini "$run" "$port"
+cat > "$work/page.scenario" <<'SCENARIO'
+6  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
+6  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
+9  report sensor 00 00 18 00 55 aa 00 00 00    # 24.0
+SCENARIO
+start_service "$run" "$work/page.scenario"
+wait_until "korvelind did not answer on port $port" answers "$port" /
+
+headers=$(curl -sS -D - -o /dev/null "http://127.0.0.1:$port/")
+grep -qix "content-security-policy: default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'self'; img-src 'self'"$'\r' <<< "$headers" ||
+  fail "the page is not served with its policy:"$'\n'"$headers"
+page=$(get "$port" /)
+grep -q '<meta name="viewport"' <<< "$page" || fail "the page has no viewport for a phone"
+! grep -Eq '<script>|<style|style=|https?://' <<< "$page" || fail "the page holds inline code or an outside address"
+
+start_browser
+/usr/bin/python3 "$(dirname "$0")/page-captions.py" "$devtools_port" "http://127.0.0.1:$port/" 30 '24.0°C' \
+  > "$work/captions" || fail "the browser could not be driven"
+# Each caption once, in the window's order; a browser that started late saw fewer of the first ones,
+# but always both readings, and never a reload.
+expected=$'нет USB-датчика|same page\nСоединение...|same page\n23.50°C|same page\n24.0°C|same page'
+captions=$(cat "$work/captions")
+[[ $captions == *$'23.50°C|same page\n24.0°C|same page' && $expected == *"$captions" ]] ||
+  fail "the page showed"$'\n'"$captions"$'\n'"instead of"$'\n'"$expected"
+running "$service_pid" || fail "korvelind ended"
+passed
