@@ -1,21 +1,11 @@
 #include "http/ReadingJson.h"
 
+#include "os/ShortestDecimal.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <charconv>
 #include <string>
-
-namespace {
-
-// The shortest decimal that reads back as the single-precision value: 10.2, not 10.199999809265137.
-// Minus zero goes out as 0.
-double ShortestDecimal(float value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value + 0.0f).ptr;
-    return std::stod(std::string(text, end));
-}
-
-}  // namespace
 
 QByteArray ReadingJson(const CycleSnapshot& s) {
     const bool shown = s.State == SensorState::Reading;

@@ -1,22 +1,11 @@
 #include "mqtt/MqttMessages.h"
 
+#include "os/ShortestDecimal.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <charconv>
-#include <string>
-
-namespace {
-
-// The shortest decimal that reads back as the single-precision value, as a double: 10.2f goes out as
-// 10.2, not as the 10.199999809265137 its double widening would print. Minus zero goes out as 0.
-double ShortestDecimal(float value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value + 0.0f).ptr;
-    return std::stod(std::string(text, end));
-}
-
-}  // namespace
+#include <cstdlib>
 
 QString IsoTimeWithOffset(const QDateTime& time) {
     const int offset = time.offsetFromUtc();
