@@ -4,12 +4,15 @@
 #include "widgets/LabeledEdit.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -75,6 +78,51 @@ TEST_F(Accessibility, SpaceAndReturnSwitchTheViewsAsADoubleClickAndTheFocusFollo
             EXPECT_EQ(Description(form.get()).section('.', 0, 0), chartNow ? "Вид: график" : "Вид: температура");
         }
     }
+}
+
+// WCAG's contrast ratio of two colours.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(Accessibility, UnderADarkThemeTheBoxesAndCaptionsStayReadableUnderALightOneNothingChanges) {
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    for (auto [role, colour] : {std::pair{QPalette::Window, QColor(53, 53, 53)},
+                                {QPalette::Button, QColor(53, 53, 53)},
+                                {QPalette::Base, QColor(42, 42, 42)},
+                                {QPalette::Text, QColor(Qt::white)},
+                                {QPalette::WindowText, QColor(Qt::white)},
+                                {QPalette::ButtonText, QColor(Qt::white)}})
+        dark.setColor(role, colour);
+
+    Start();
+    Plug("s1");  // the boxes enabled, as while a sensor is watched
+    const QPalette shownLight = form->palette();
+    EXPECT_EQ(form->ProductName->palette().color(QPalette::Text), QColor(Qt::blue));
+    EXPECT_EQ(shownLight.color(QPalette::Button), light.color(QPalette::Button));
+
+    // A window made under a dark theme (the change while it runs goes through the event loop: see
+    // the end-to-end test of the desktop's theme).
+    form.reset();
+    QApplication::setPalette(dark);
+    Start();
+    Plug("s1");
+    for (LabeledEdit* box : {form->ProductName, form->VendorName, form->ProductID, form->VendorID}) {
+        const QPalette colours = box->palette();
+        EXPECT_EQ(colours.color(QPalette::Text), QColor(Qt::blue));
+        EXPECT_GE(Contrast(colours.color(QPalette::Text), colours.color(QPalette::Base)), 4.5);
+        EXPECT_GE(
+            Contrast(box->EditLabel()->palette().color(QPalette::WindowText), form->palette().color(QPalette::Button)),
+            4.5);
+    }
+    form.reset();
+    QApplication::setPalette(light);
 }
 
 TEST(QtTexts, TheBoxesContextMenuAndTheMessageBoxButtonAreRussian) {

@@ -7,8 +7,10 @@
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/LabeledEdit.h"
+#include "widgets/ReadablePalette.h"
 #include "widgets/TrayIcon.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -48,6 +50,8 @@ void TFormMain::CreateComponents() {
     setFont(face);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    FollowTheme();
+    QCoreApplication::instance()->installEventFilter(this);
     resize(ClientWidth, ClientHeight);
     setMinimumSize(ClientWidth, ClientHeight);
 
@@ -114,7 +118,20 @@ bool IsViewSwitchKey(const QEvent* event) {
 
 }  // namespace
 
+// The theme's colours where the program's own read well on them, the style's light ones otherwise.
+void TFormMain::FollowTheme() {
+    const QPalette theme = QApplication::palette();
+    const QPalette readable = ReadablePalette(theme);
+    setPalette(readable == theme ? QPalette() : readable);
+}
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // A theme changed while the program runs (the desktop's settings) reaches the application.
+    if (watched == QCoreApplication::instance()) {
+        if (event->type() == QEvent::ApplicationPaletteChange)
+            FollowTheme();
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonDblClick || IsViewSwitchKey(event)) {
         Application::Guard([this, watched] { TemperatureChartClick(watched); });
         return true;

@@ -98,6 +98,7 @@ protected:
 
 private:
     void CreateComponents();  // app/Unit.cpp
+    void FollowTheme();       // app/Unit.cpp
     void ApplySettings();     // app/SettingsHandlers.cpp
 
     bool chartFillsClient_ = false;
