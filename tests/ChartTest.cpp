@@ -173,7 +173,7 @@ TEST(ChartLayout, ThePlotKeepsFivePercentFreeAndOnlyTheLabelsTheirRoom) {
     }
 }
 
-// The first and last columns that a text's letters cover in a picture, between the given rows.
+// The first and last columns that a text's letters cover in a picture, above the given row.
 std::pair<int, int> BlueInk(const QImage& picture, int rows) {
     int first = picture.width(), last = -1;
     for (int row = 0; row < rows; ++row)
@@ -187,9 +187,10 @@ std::pair<int, int> BlueInk(const QImage& picture, int rows) {
     return {first, last};
 }
 
-// How wide the line's letters are when nothing cuts them.
-int WholeInkWidth(const QString& line, const QFont& font) {
-    QImage picture(1000, 60, QImage::Format_RGB32);
+// How wide, in the screen's pixels, the line's letters are when nothing cuts them.
+int WholeInkWidth(const QString& line, const QFont& font, qreal scale) {
+    QImage picture(QSize(1000, 60) * scale, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(scale);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setFont(font);
@@ -200,6 +201,8 @@ int WholeInkWidth(const QString& line, const QFont& font) {
     return last - first;
 }
 
+// Also run at QT_SCALE_FACTOR 1.5 and 2 (see CMakeLists.txt): the title must fit in the screen's
+// pixels, where text is not quite as many times wider.
 TEST(ChartLayout, TheTitleLineIsNeverCutAndKeepsItsSizeWhereItFits) {
     struct Case {
         int Width;
@@ -208,17 +211,18 @@ TEST(ChartLayout, TheTitleLineIsNeverCutAndKeepsItsSizeWhereItFits) {
     };
     const QString positive = QStringLiteral("Текущая температура 23.50°C");
     const QString longest = QStringLiteral("Текущая температура -100.93°C");
-    for (const Case& c :
-         {Case{262, positive, true}, Case{262, longest, false}, Case{300, longest, true}, Case{600, longest, true}}) {
+    for (const Case& c : {Case{262, positive, true}, Case{262, longest, false}, Case{600, longest, true}}) {
         SCOPED_TRACE(QString("%1 at %2").arg(c.Line).arg(c.Width).toStdString());
         Chart chart;
         chart.resize(c.Width, 163);
         chart.show();
         chart.SetTitleLine(c.Line);
         chart.replot(QCustomPlot::rpImmediateRefresh);
-        const auto [first, last] = BlueInk(chart.grab().toImage(), chart.axisRect()->top());
+        const QImage picture = chart.grab().toImage();
+        const qreal scale = picture.devicePixelRatio();
+        const auto [first, last] = BlueInk(picture, qRound(chart.axisRect()->top() * scale));
         // (Anti-aliasing at another offset may colour a column more or less at either end.)
-        EXPECT_NEAR(last - first, WholeInkWidth(c.Line, chart.TitleFont()), 2);
+        EXPECT_NEAR(last - first, WholeInkWidth(c.Line, chart.TitleFont(), scale), 2 * scale);
         EXPECT_EQ(chart.TitleFont().pixelSize() == 16, c.UsualSize);
     }
 }

@@ -51,7 +51,6 @@ void TFormMain::CreateComponents() {
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     FollowTheme();
-    QCoreApplication::instance()->installEventFilter(this);
     resize(ClientWidth, ClientHeight);
     setMinimumSize(ClientWidth, ClientHeight);
 
@@ -125,13 +124,14 @@ void TFormMain::FollowTheme() {
     setPalette(readable == theme ? QPalette() : readable);
 }
 
+// A theme changed while the program runs (the desktop's settings) reaches every window.
+void TFormMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        FollowTheme();
+    QWidget::changeEvent(event);
+}
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-    // A theme changed while the program runs (the desktop's settings) reaches the application.
-    if (watched == QCoreApplication::instance()) {
-        if (event->type() == QEvent::ApplicationPaletteChange)
-            FollowTheme();
-        return false;
-    }
     if (event->type() == QEvent::MouseButtonDblClick || IsViewSwitchKey(event)) {
         Application::Guard([this, watched] { TemperatureChartClick(watched); });
         return true;

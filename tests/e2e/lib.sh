@@ -346,3 +346,27 @@ notify_calls() {
        urgency && /byte/ {call = call "|" $NF; urgency = 0}
        END {if (call) print call}' "$1/notify.log"
 }
+
+# start_desktop_theme THEME: Xfce's settings daemon on the session's bus (xsession_start_bus first),
+# with THEME (Adwaita-dark, say) as the desktop's theme; programs started with XDG_CURRENT_DESKTOP=XFCE
+# follow it, through Qt's GTK theme, as on an Xfce desktop.
+start_desktop_theme() {
+  local home=$work/desktop
+  local channels=$home/.config/xfce4/xfconf/xfce-perchannel-xml
+  mkdir -p "$channels"
+  cat > "$channels/xsettings.xml" <<XSETTINGS
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xsettings" version="1.0">
+  <property name="Net" type="empty">
+    <property name="ThemeName" type="string" value="$1"/>
+  </property>
+</channel>
+XSETTINGS
+  local desktop_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
+    XDG_DATA_HOME="$home/.local/share" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1)
+  "${desktop_env[@]}" /usr/lib/*/xfce4/xfconf/xfconfd > /dev/null 2>&1 &
+  xsession_keep $!
+  "${desktop_env[@]}" xfsettingsd --no-daemon --replace > "$work/xfsettingsd.log" 2>&1 &
+  xsession_keep $!
+  sleep 2  # until it holds the XSETTINGS selection, which no tool here can ask after
+}
