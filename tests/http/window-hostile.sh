@@ -28,6 +28,7 @@ for _ in 1 2 3; do
   answers "$port" /metrics || fail "a scrape from 127.0.0.1 was not answered while 127.0.0.2 $(cat "$work/held")"
 done
 
+wait_until -t 10 "the window wrote no reading" test -s "$run/KORVELIN.dat"
 stamp=$(head -c 20 "$run/KORVELIN.dat")
 newer_reading() { [[ $(head -c 20 "$run/KORVELIN.dat") != "$stamp" ]]; }
 wait_until -t 6 "the window stopped reading" newer_reading
