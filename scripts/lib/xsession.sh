@@ -106,6 +106,15 @@ xsession_status_notifier_host_running() {
     -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered) == '(<true>,)' ]]
 }
 
+# xsession_start_xfconf HOME: Xfce's settings store on the session's bus, its files in a home under
+# HOME; xsession_desktop_env is the environment Xfce's programs run in beside it.
+xsession_start_xfconf() {
+  xsession_desktop_env=(env HOME="$1" XDG_CONFIG_HOME="$1/.config" XDG_CACHE_HOME="$1/.cache"
+    XDG_DATA_HOME="$1/.local/share" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1)
+  "${xsession_desktop_env[@]}" /usr/lib/*/xfce4/xfconf/xfconfd >/dev/null 2>&1 &
+  xsession_keep $!
+}
+
 # Xfce's panel with only its Status Tray, which hosts D-Bus (StatusNotifierItem) icons and embeds X11
 # ones, on a bar along the top; it and its settings daemon keep their files in a home under $1.
 xsession_start_status_notifier_host() {
@@ -133,11 +142,8 @@ xsession_start_status_notifier_host() {
   </property>
 </channel>
 PANEL
-  local desktop_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
-    XDG_DATA_HOME="$home/.local/share" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1)
-  "${desktop_env[@]}" /usr/lib/*/xfce4/xfconf/xfconfd >/dev/null 2>&1 &
-  xsession_keep $!
-  "${desktop_env[@]}" xfce4-panel >/dev/null 2>&1 &
+  xsession_start_xfconf "$home"
+  "${xsession_desktop_env[@]}" xfce4-panel >/dev/null 2>&1 &
   pid=$!
   xsession_keep "$pid"
   xsession_wait_for 20 xsession_status_notifier_host_running ||

@@ -362,11 +362,8 @@ start_desktop_theme() {
   </property>
 </channel>
 XSETTINGS
-  local desktop_env=(env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
-    XDG_DATA_HOME="$home/.local/share" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1)
-  "${desktop_env[@]}" /usr/lib/*/xfce4/xfconf/xfconfd > /dev/null 2>&1 &
-  xsession_keep $!
-  "${desktop_env[@]}" xfsettingsd --no-daemon --replace > "$work/xfsettingsd.log" 2>&1 &
+  xsession_start_xfconf "$home"
+  "${xsession_desktop_env[@]}" xfsettingsd --no-daemon --replace > "$work/xfsettingsd.log" 2>&1 &
   xsession_keep $!
   sleep 2  # until it holds the XSETTINGS selection, which no tool here can ask after
 }
