@@ -362,12 +362,24 @@ TEST(OutputPaths, AKillAtAnyMomentLeavesTheOldLineOrTheNewOne) {
     std::mt19937 random(12345);
     int leftoversSeen = 0;
     for (int kill = 0; kill < 300 && leftoversSeen < 3; ++kill) {
+        // The kill's moment counts from the writer's first step: a fork may take longer than the
+        // delays below where programs run emulated.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         const pid_t writer = fork();
         if (writer == 0) {
+            close(started[0]);
+            const char ready = 1;
+            if (write(started[1], &ready, 1) != 1)
+                _exit(1);
             for (unsigned n = 1;; ++n)
                 ReplaceFile(path, line(n));
         }
         ASSERT_GT(writer, 0);
+        close(started[1]);
+        char ready = 0;
+        ASSERT_EQ(read(started[0], &ready, 1), 1);
+        close(started[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(200 + random() % 3000));
         ::kill(writer, SIGKILL);
         waitpid(writer, nullptr, 0);

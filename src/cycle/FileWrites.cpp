@@ -193,7 +193,9 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     const ssize_t written = write(fd.Get(), bytes.data(), bytes.size());
     const bool whole = written == static_cast<ssize_t>(bytes.size());
     // A disk that fills up mid-line would leave half a line for the readers: take it back.
-    if (!whole && written > 0)
-        ftruncate(fd.Get(), before.st_size);
+    if (!whole && written > 0) {
+        // Where even that fails nothing more can be done: the write is told as failed either way.
+        [[maybe_unused]] const int undone = ftruncate(fd.Get(), before.st_size);
+    }
     return fd.Close() && whole;
 }

@@ -34,6 +34,9 @@ fi
 
 # In a chroot the namespace's mounts start out shared with the machine's (see above).
 mountpoint -q / || mount --make-rprivate "$root"
+# A root that is a mount of its own lets a program inside make a private mount namespace of its own
+# (the unit tests that cover /etc/localtime or the C library's converters do).
+mountpoint -q "$root" || mount --bind "$root" "$root"
 mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
