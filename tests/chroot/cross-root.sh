@@ -18,10 +18,9 @@ log=$dir.log
 "$here/in-root.sh" --bind "$source/packaging:/packaging:ro" "$dir" bash -euo pipefail -c '
 	arch=$1
 	shift
-	if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-		dpkg --add-architecture "$arch"
-		apt-get update -qq
-	fi
+	dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+	# A root kept for weeks would otherwise ask the mirror for versions it no longer has.
+	apt-get update -qq
 	apt-get install -y -qq --no-install-recommends "crossbuild-essential-$arch" "$@"
 	apt-get build-dep -y -qq --no-install-recommends -a "$arch" /packaging
 	apt-get clean' bash "$arch" "$@" > "$log" 2>&1 ||
