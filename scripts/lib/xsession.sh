@@ -55,11 +55,16 @@ xsession_start_server() {
   export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
 }
 
+# Openbox announces itself on the root window well before it takes windows in: one mapped meanwhile
+# is never managed (not shown, no task-bar entry). Its startup command runs once it takes them.
 xsession_start_window_manager() {
-  openbox >/dev/null 2>&1 &
+  local ready status=0
+  ready=$(mktemp -d)
+  openbox --startup "touch $ready/started" >/dev/null 2>&1 &
   xsession_keep $!
-  xsession_wait_for 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' ||
-    { echo "xsession: openbox did not start" >&2; return 1; }
+  xsession_wait_for 10 test -e "$ready/started" || status=1
+  rm -rf "$ready"
+  ((status == 0)) || { echo "xsession: openbox did not start" >&2; return 1; }
 }
 
 xsession_tray_host_running() { xdotool search --class trayer >/dev/null 2>&1; }

@@ -366,9 +366,10 @@ if wait_for 20 grep -qsa '30\.0' "$dat"; then
 else
 	fail "no reading after the sensor answered again; KORVELIN.dat:$(od -An -c "$dat" 2> /dev/null | tr -s ' ')"
 fi
-openbox --sm-disable > "$work/openbox.log" 2>&1 & # it carries the close request to the window
+# It carries the close request to the window; it takes requests in once it runs its startup command.
+openbox --sm-disable --startup "touch $work/openbox.started" > "$work/openbox.log" 2>&1 &
 started+=($!)
-wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK > /dev/null 2>&1
+wait_for 10 test -e "$work/openbox.started"
 until_second $((hung_since + 30)) # hung for good now
 xdotool windowactivate "$window" 2> /dev/null
 sleep 1
