@@ -56,15 +56,14 @@ xsession_start_server() {
 }
 
 # Openbox announces itself on the root window well before it takes windows in: one mapped meanwhile
-# is never managed (not shown, no task-bar entry). Its startup command runs once it takes them.
+# is never managed (not shown, no task-bar entry). Its startup command, which removes the mark, runs
+# once it takes them.
 xsession_start_window_manager() {
-  local ready status=0
-  ready=$(mktemp -d)
-  openbox --startup "touch $ready/started" >/dev/null 2>&1 &
+  local mark
+  mark=$(mktemp)
+  openbox --startup "rm $mark" >/dev/null 2>&1 &
   xsession_keep $!
-  xsession_wait_for 10 test -e "$ready/started" || status=1
-  rm -rf "$ready"
-  ((status == 0)) || { echo "xsession: openbox did not start" >&2; return 1; }
+  xsession_wait_for 10 test ! -e "$mark" || { rm -f "$mark"; echo "xsession: openbox did not start" >&2; return 1; }
 }
 
 xsession_tray_host_running() { xdotool search --class trayer >/dev/null 2>&1; }
