@@ -23,6 +23,11 @@ for tool in qemu-system-x86_64 busybox cpio depmod; do
 	command -v $tool > /dev/null || { echo "guest-boot: $tool is missing (scripts/setup installs it)" >&2; exit 125; }
 done
 "$here/guest-kernel.sh" "$cache" || exit 125
+# shellcheck source=tests/kernel/guest-accel.sh
+source "$here/guest-accel.sh"
+# Which accelerator, and why, is kept for the log of a whole test run too.
+accel=$(guest_accel "$cache/kernel/vmlinuz" 2> "$cache/accel.txt")
+cat "$cache/accel.txt" >&2
 
 initramfs=$cache/initramfs.cpio.gz
 if [[ ! -s $initramfs || $here/guest-init -nt $initramfs || $cache/kernel/package -nt $initramfs ]]; then
@@ -54,7 +59,7 @@ trap 'exit 130' INT TERM
 } > "$run/job.sh"
 : > "$run/log"
 
-timeout -k 5 "$limit" qemu-system-x86_64 -accel kvm -accel tcg -M q35 -m 1024 -smp 2 \
+timeout -k 5 "$limit" qemu-system-x86_64 -accel "$accel" -M q35 -m 1024 -smp 2 \
 	-nodefaults -display none -no-reboot \
 	-kernel "$cache/kernel/vmlinuz" -initrd "$initramfs" \
 	-append "console=ttyS0 panic=-1 quiet" \
