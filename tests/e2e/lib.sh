@@ -14,6 +14,9 @@ e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$e2e_root/scripts/lib/xsession.sh"
 
 e2e_name=$(basename "$0" .sh)
+# What the programs started through start_demo and start_service get in their environment besides
+# this shell's (under_locale gives them a locale).
+program_env=()
 demo=${KORVELIN_DEMO:-${KORVELIN_BUILD_DIR:-$e2e_root/build}/tools/korvelin-demo}
 work=
 
@@ -85,7 +88,7 @@ start_demo() {
   local dir=$1
   shift
   mkdir -p "$dir"
-  (cd "$dir" && exec "$demo" "$@" > demo.log 2>&1) &
+  (cd "$dir" && exec env "${program_env[@]}" "$demo" "$@" > demo.log 2>&1) &
   demo_pid=$!
   xsession_keep "$demo_pid"
 }
@@ -257,6 +260,33 @@ stamp_seconds() {
   IFS='., ' read -r day month year time <<< "$1"
   date -d "$year-$month-$day $time" +%s
 }
+
+# The program's users' own locales, both with a decimal comma: what a machine installed in Russian
+# hands every login and service, and a second one to tell a locale's habit from Russian's.
+# shellcheck disable=SC2034 # the scenarios'
+users_locales=(ru_RU.UTF-8 de_DE.UTF-8)
+
+# make_locale NAME: the locale made with localedef into the scenario's folder, so no machine needs it
+# generated; it must write a decimal comma, or the scenario would prove nothing.
+make_locale() {
+  mkdir -p "$work/locales"
+  localedef -i "${1%%.*}" -f UTF-8 "$work/locales/$1" 2> "$work/localedef.log" ||
+    fail "localedef could not make $1: $(cat "$work/localedef.log")"
+  [[ $(under_locale "$1" locale decimal_point) == , ]] || fail "$1 writes no decimal comma"
+}
+# under_locale NAME COMMAND...: the command, and the programs it starts through start_demo or
+# start_service, with the locale made by make_locale. Through LC_ALL, which outweighs whatever LC_* the
+# caller's session sets, as LANG alone does where systemd starts a service; given only to the programs,
+# since this shell cannot load a locale from LOCPATH.
+under_locale() {
+  local program_env=(LC_ALL="$1" LOCPATH="$work/locales")
+  if [[ $(type -t "$2") == function ]]; then "${@:2}"; else env "${program_env[@]}" "${@:2}"; fi
+}
+# runs_under PID NAME: the process took its numbers from the locale (glibc maps the file it loaded).
+runs_under() { grep -qF "$work/locales/$2/LC_NUMERIC" "/proc/$1/maps"; }
+
+# stamped FILE: a reading file with the time stamp at each line's start replaced by "DATE, TIME, ".
+stamped() { LC_ALL=C sed -E 's/^[0-3][0-9]\.[01][0-9]\.[0-9]{4}, [0-2][0-9]:[0-5][0-9]:[0-5][0-9], /DATE, TIME, /' "$1"; }
 
 # same_bytes FILE EXPECTED: the file holds exactly the bytes of EXPECTED (printf %b escapes).
 same_bytes() {

@@ -9,10 +9,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 
 service=${KORVELIND:-${KORVELIN_BUILD_DIR:-$e2e_root/build}/src/korvelind}
 
+# service_begin: the scenario's folders; after e2e_begin, the service runs beside the window's session.
 service_begin() {
   [[ -x $service ]] || { echo "$e2e_name: $service is not built" >&2; exit 1; }
-  work=$(mktemp -d)
-  trap 'xsession_stop; rm -rf "$work"' EXIT
+  if [[ -z $work ]]; then
+    work=$(mktemp -d)
+    trap 'xsession_stop; rm -rf "$work"' EXIT
+  fi
   mkdir -m 700 "$work/runtime"
 }
 
@@ -21,7 +24,7 @@ service_begin() {
 start_service() {
   local dir=$1 scenario=$2
   mkdir -p "$dir"
-  (cd "$dir" && RUNTIME_DIRECTORY=$work/runtime exec "$service" --simulate "$scenario" > service.out 2> service.log) &
+  (cd "$dir" && RUNTIME_DIRECTORY=$work/runtime exec env "${program_env[@]}" "$service" --simulate "$scenario" > service.out 2> service.log) &
   service_pid=$!
   xsession_keep "$service_pid"
 }
