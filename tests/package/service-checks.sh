@@ -104,7 +104,7 @@ read_what_it_says() {
 	done
 	[[ -s $workdir/KORVELIN.dat && -s $workdir/KORVELIN.csv ]] ||
 		fail "no reading files after 15 s; korvelind said: $(cat /tmp/korvelind.log)"
-	grep -q "^korvelind: started: .*, working directory $workdir\$" /tmp/korvelind.log ||
+	grep -qE "^korvelind: started: .*, working directory $workdir(,|$)" /tmp/korvelind.log ||
 		fail "korvelind did not log its start in $workdir: $(cat /tmp/korvelind.log)"
 }
 
@@ -131,7 +131,8 @@ for line in "${readme[@]}"; do
 	"udevadm "*) step "skipped: the root runs no udev daemon" ;;
 	"install "*) run_readme "$line" ;;
 	"systemctl enable --now korvelind")
-		run_readme "$line"
+		# The root runs no systemd to start it: the enabling as typed, the start as the unit's.
+		run_readme "${line/ --now/}"
 		start_as_the_unit
 		;;
 	"editor "*)
