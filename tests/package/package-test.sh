@@ -2,8 +2,8 @@
 # package-test.sh BUILD CACHE
 # Builds the two packages into BUILD/package, makes (or reuses) a minimal Debian 12 root in CACHE,
 # and runs installed-checks.sh with the program's package in a fresh copy of it and
-# service-checks.sh with the service's package in another, so that what the service brings is seen
-# alone. Needs root.
+# service-checks.sh with the service's package and the README's steps in another, so that what the
+# service brings is seen alone. Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/chroot/process-group.sh
@@ -46,5 +46,5 @@ check_in_fresh_root() {
 }
 check_in_fresh_root root "$here/installed-checks.sh" "$deb" "$source/scripts/lib/xsession.sh"
 section "korvelin passed"
-check_in_fresh_root service-root "$here/service-checks.sh" "$service_deb"
+check_in_fresh_root service-root "$here/service-checks.sh" "$service_deb" "$source/README.md"
 section "korvelind passed"
