@@ -11,6 +11,10 @@
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +40,23 @@ protected:
         EXPECT_TRUE(AwaitHeldRead());
         return sensor;
     }
+    // Moves the clock to the reading timer's next tick and lets it tick.
+    void TickWhenDue() {
+        clock.Steady = form->TimerGetTemp->DueAt();
+        form->TimerGetTemp->CheckDue();
+    }
+    // Lets the held read answer report and carries the answer through the cycle, holding any read
+    // asked after it.
+    void AnswerHeldRead(const std::vector<uint8_t>& report, const QString& caption) {
+        hid->SetReport("s1", report);
+        const QDeadlineTimer deadline(10'000);
+        while (SimulatedHid::HeldReads() != 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        hid->Hang("s1", ScenarioStep::MaxSeconds);
+        while (form->Temperature->Caption() != caption && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        EXPECT_EQ(form->Temperature->Caption(), caption);
+    }
 };
 
 TEST_F(HungSensor, TheWindowAnswersAndClosesWhileTheReadHangs) {
@@ -57,10 +78,16 @@ TEST_F(HungSensor, TheWindowAnswersAndClosesWhileTheReadHangs) {
 
     hid->SetReport("s1", Thirty);  // the sensor answers at last
     AwaitRead();
+    EXPECT_EQ(sensor.Reads, 2) << "the tick that fell due during the read asked one after the end";
     EXPECT_EQ(sensor.Closes, 1);
     EXPECT_FALSE(sensor.Open);
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("23.50°C"));
     EXPECT_EQ(form->Series1->Count(), 1);
+
+    clock.Steady += 60'000;
+    form->TimerGetTemp->CheckDue();
+    AwaitRead();
+    EXPECT_EQ(sensor.Reads, 2) << "a tick after the end read the closed device";
 }
 
 TEST_F(HungSensor, TheLateResultOfADeviceThatLeftOrWasReplacedChangesNothing) {
@@ -107,5 +134,89 @@ TEST_F(HungSensor, ASlowSensorIsReadEveryPeriodNotEveryPeriodAndReadTime) {
     }
     EXPECT_EQ(sensor.Reads, 3);
 }
+
+TEST_F(HungSensor, TicksDuringAReadOfADeviceThatLeftReadOnlyTheDeviceWatchedSince) {
+    SimulatedHid::Sensor& first = AttachAndHang();
+    TickWhenDue();                                                // falls due while first is watched
+    SimulatedHid::Sensor& second = Plug("s2", "Thermo", Thirty);  // the same values: it replaces first
+    const int64_t due = form->TimerGetTemp->DueAt();
+    hid->SetReport("s1", Thirty);
+    AwaitRead();
+    EXPECT_EQ(second.Reads, 0) << "a tick that fell due for a device that left read the one watched since";
+    EXPECT_EQ(form->TimerGetTemp->DueAt(), due);
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
+
+    hid->Hang("s2", ScenarioStep::MaxSeconds);
+    TickWhenDue();
+    ASSERT_TRUE(AwaitHeldRead());
+    SimulatedHid::Sensor& third = Plug("s3", "Thermo", Thirty);
+    TickWhenDue();
+    TickWhenDue();
+    EXPECT_EQ(third.Reads, 0) << "read while the reader was busy";
+    hid->SetReport("s2", Thirty);
+    AwaitRead();
+    EXPECT_EQ(second.Reads, 1);
+    EXPECT_EQ(third.Reads, 1) << "the ticks while the read hung did not ask one read of the device watched now";
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("30.0°C"));
+
+    hid->Hang("s3", ScenarioStep::MaxSeconds);
+    TickWhenDue();
+    ASSERT_TRUE(AwaitHeldRead());
+    const int asked = third.Reads;
+    TickWhenDue();
+    Unplug("s3");
+    AwaitRead();
+    EXPECT_EQ(third.Reads, asked) << "the device that left was read again";
+    EXPECT_EQ(first.Reads, 2);
+}
+
+// When each reading is shown, counted from the attach, for a sensor whose reads take the given
+// times in turn; the interval is the default 2 s.
+struct Cadence {
+    const char* Name;
+    std::vector<int64_t> ReadMs;
+    std::vector<int64_t> ShownAt;
+    friend void PrintTo(const Cadence& cadence, std::ostream* out) { *out << cadence.Name; }
+};
+
+class SlowSensorCadence : public HungSensor, public ::testing::WithParamInterface<Cadence> {};
+
+// A read blocks nothing here, but the readings come when a window whose read blocked its message loop
+// would show them: a tick that falls due during a read asks the next read the moment it returns.
+TEST_P(SlowSensorCadence, ReadingsComeEveryIntervalOrBackToBack) {
+    Start();
+    SimulatedHid::Sensor& sensor = Plug("s1");
+    hid->Hang("s1", ScenarioStep::MaxSeconds);
+    const int64_t attachedAt = clock.Steady;
+    const std::vector<int64_t>& readMs = GetParam().ReadMs;
+    std::vector<int64_t> shownAt;
+    std::optional<int64_t> answerAt;
+    while (shownAt.size() < readMs.size() && clock.Steady - attachedAt < 60'000) {
+        if (!answerAt && form->Reader->Busy()) {
+            ASSERT_TRUE(AwaitHeldRead());
+            ASSERT_LT(static_cast<size_t>(sensor.Reads), readMs.size() + 1) << "more reads than readings";
+            answerAt = clock.Steady + readMs[sensor.Reads - 1];
+        }
+        if (answerAt && *answerAt < form->TimerGetTemp->DueAt()) {
+            clock.Steady = *answerAt;
+            answerAt.reset();
+            const auto degrees = static_cast<uint8_t>(20 + shownAt.size());
+            AnswerHeldRead({0, 0, degrees, 0, 0x55, 0xAA, 0, 0, 0}, QStringLiteral("%1.0°C").arg(degrees));
+            shownAt.push_back(clock.Steady - attachedAt);
+        } else {
+            TickWhenDue();
+        }
+    }
+    EXPECT_EQ(shownAt, GetParam().ShownAt);
+}
+
+const Cadence Cadences[] = {
+    {"FasterThanTheInterval", {1500, 1500, 1500}, {3500, 5500, 7500}},
+    {"SlowerThanTheInterval", {2500, 2500, 2500}, {4500, 7000, 9500}},
+    // the ticks at 4 and 6 s ask one read between them, not two
+    {"SlowerThanTwoIntervalsThenFast", {4500, 100, 100}, {6500, 6600, 8100}},
+};
+INSTANTIATE_TEST_SUITE_P(HungSensor, SlowSensorCadence, ::testing::ValuesIn(Cadences),
+                         [](const ::testing::TestParamInfo<Cadence>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -26,6 +26,8 @@ void ReadingCycle::StopCycle() {
     ++watchChanges_;
     if (TimerGetTemp->Enabled())
         Device->CloseFile();
+    // Nothing is read after the end, not even at a tick the event loop still delivers before it stops.
+    TimerGetTemp->SetEnabled(false);
     if (Mqtt)
         Mqtt->Close();
     // Nothing is read any more: a collector that reads the metrics file later finds no temperature.

@@ -71,8 +71,8 @@ public:
     QString MakeTimeStamp() const;
 
 protected:
-    // The end: a read still running is shown nowhere, the watched device is closed, MQTT says goodbye,
-    // monitoring tells no sensor.
+    // The end: a read still running is shown nowhere, the watched device is closed and read no more,
+    // MQTT says goodbye, monitoring tells no sensor.
     void StopCycle();
 
     // What the face shows, each after the cycle's own steps.
@@ -92,6 +92,10 @@ private:
     // Counts attaches, removals of the watched device and the end: a read's result is shown only
     // when none came between the tick that asked it and its return.
     unsigned watchChanges_ = 0;
+    // The watch in which a tick fell due while a read ran: that read's return asks the next one.
+    std::optional<unsigned> tickDuringReadIn_;
+    // cycle/Readings.cpp: one read of the watched device, and the rest of the cycle on its return.
+    void ReadDevice();
     // cycle/ReadingFiles.cpp: one reading file written, and its failing told once.
     void Replace(const char* name, const std::string& line);
     void Append(const char* name, const std::string& line);

@@ -68,6 +68,13 @@ private:
 
 }  // namespace
 
+SimulatedHid::~SimulatedHid() {
+    std::lock_guard lock(sensorsMutex);
+    for (auto& [name, sensor] : plugged_)
+        sensor->Present = false;
+    sensorsChanged.notify_all();
+}
+
 SimulatedHid::Sensor& SimulatedHid::Plug(const std::string& id, Sensor sensor) {
     Remove(id);
     sensor.Identity = QStringLiteral("sim:%1#%2").arg(QString::fromStdString(id)).arg(++plugs_);

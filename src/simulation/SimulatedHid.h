@@ -31,6 +31,9 @@ public:
         bool Present = true;
     };
 
+    // A read still waiting on a hung sensor fails at once: its devices are gone with the system.
+    ~SimulatedHid() override;
+
     // Plugging an id that is present replugs it: it leaves and comes back as a new device. The
     // sensor lives as long as this object, so what the program did to it can be asked after it left.
     Sensor& Plug(const std::string& id, Sensor sensor);
