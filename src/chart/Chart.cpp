@@ -40,9 +40,7 @@ QAccessibleInterface* AccessibleChart(const QString&, QObject* object) {
 }  // namespace
 
 Chart::Chart(QWidget* parent)
-    : QCustomPlot(parent),
-      title_(new ChartTitle(this)),
-      rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
+    : QCustomPlot(parent), title_(new ChartTitle(this)), rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
     QLinearGradient background(0, 1, 0, 0);
     background.setCoordinateMode(QGradient::ObjectMode);
     background.setColorAt(0, QColor(207, 150, 92));
