@@ -6,12 +6,12 @@
 #include <mutex>
 #include <vector>
 
-const char* const NoDesktopLine =
-    "the window needs a desktop (X11 or Wayland) and none answers; on a machine without one, run korvelind";
-
 namespace {
 
-// A line Qt wrote while the application was being made. The places it names are literals of Qt's.
+constexpr const char* NoDesktopLine =
+    "the window needs a desktop (X11 or Wayland) and none answers; on a machine without one, run korvelind";
+
+// A line Qt wrote while the application was being made; the texts of its context are Qt's literals.
 struct KeptMessage {
     QtMsgType Type;
     const char* File;
@@ -25,6 +25,8 @@ std::mutex keptLock;
 std::vector<KeptMessage> kept;
 
 void KeepOrGiveUp(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // Qt's only fatal line while the application is made is that no platform could be used. Qt
+    // aborts once this returns, and the half-made application cannot be ended in order.
     if (type == QtFatalMsg) {
         Log::Problem(NoDesktopLine);
         std::_Exit(1);

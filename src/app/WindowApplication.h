@@ -8,6 +8,3 @@
 // reinstall; the program says instead, in one line of its own, what it needs and where to turn,
 // and ends with status 1. Qt's lines while it looks for the desktop are shown only once it found one.
 std::unique_ptr<QApplication> MakeWindowApplication(int& argc, char** argv);
-
-// That line, without the program's name.
-extern const char* const NoDesktopLine;
