@@ -1,9 +1,9 @@
 #include "app/Startup.h"
 
+#include "app/WindowApplication.h"
 #include "os/CharacterLocale.h"
 #include "widgets/Application.h"
 
-#include <QApplication>
 #include <csignal>
 
 int RunProgram(char* programName, const std::function<Environment()>& environment,
@@ -13,7 +13,7 @@ int RunProgram(char* programName, const std::function<Environment()>& environmen
     // The program takes no options: Qt is not shown the command line either.
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
-    QApplication app(qtArgc, qtArgv);
+    const std::unique_ptr<QApplication> app = MakeWindowApplication(qtArgc, qtArgv);
     // After the application object, which sets the locale from the environment; before the window,
     // whose controller enumerates the devices.
     UseUtf8CharactersUnderC();

@@ -10,13 +10,10 @@ namespace {
 
 constexpr double Margin = 0.05;     // of the chart's width and height, on every side
 constexpr double AxisInset = 0.02;  // of the plot area's height, kept free at either end of the vertical axis
-constexpr int TitlePixels = 16;
-constexpr int SmallestTitlePixels = 8;
 
-QFont ArialPixels(int pixels, bool bold) {
+QFont ArialPixels(int pixels) {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(pixels);
-    font.setBold(bold);
     return font;
 }
 
@@ -43,9 +40,7 @@ QAccessibleInterface* AccessibleChart(const QString&, QObject* object) {
 }  // namespace
 
 Chart::Chart(QWidget* parent)
-    : QCustomPlot(parent),
-      title_(new QCPTextElement(this)),
-      rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
+    : QCustomPlot(parent), title_(new ChartTitle(this)), rubberBand_(new QRubberBand(QRubberBand::Rectangle, this)) {
     QLinearGradient background(0, 1, 0, 0);
     background.setCoordinateMode(QGradient::ObjectMode);
     background.setColorAt(0, QColor(207, 150, 92));
@@ -57,7 +52,6 @@ Chart::Chart(QWidget* parent)
     axisRect()->setMinimumMargins(QMargins());
     plotLayout()->insertRow(0);
     plotLayout()->addElement(0, 0, title_);
-    title_->setFont(ArialPixels(TitlePixels, true));
     title_->setTextColor(Qt::blue);
 
     for (QCPAxis* axis : {xAxis, yAxis}) {
@@ -69,7 +63,7 @@ Chart::Chart(QWidget* parent)
     xAxis->setTickLength(0, 0);
     yAxis->setBasePen(Qt::NoPen);
     yAxis->setTickLength(0, 2);
-    yAxis->setTickLabelFont(ArialPixels(11, false));
+    yAxis->setTickLabelFont(ArialPixels(11));
     yAxis->setTickLabelColor(QColor(0, 0, 128));
     yAxis->setTicker(QSharedPointer<ChartTicker>::create(AxisInset));
 
@@ -104,7 +98,6 @@ QString Chart::TitleLine() const { return title_->text().section(QLatin1Char('\n
 void Chart::SetTitleLine(const QString& line) {
     const qsizetype rest = title_->text().indexOf(QLatin1Char('\n'));
     title_->setText(rest < 0 ? line : line + title_->text().mid(rest));
-    FitTitle();
     Redraw();
     AccessibleText::NameChanged(this);
 }
@@ -121,30 +114,7 @@ void Chart::resizeEvent(QResizeEvent* event) {
     const int across = qRound(event->size().width() * Margin);
     const int down = qRound(event->size().height() * Margin);
     plotLayout()->setMargins(QMargins(across, down, across, down));
-    FitTitle();
     QCustomPlot::resizeEvent(event);
-}
-
-// The title is drawn only within the chart's margins: where its usual size does not fit there (a
-// reading below zero in the narrowest window, say), it gets the largest size that does. Measured
-// at the screen's own pixel size, since text at 1.5 or 2 times is not quite 1.5 or 2 times as wide.
-void Chart::FitTitle() {
-    const double room = width() - 2 * qRound(width() * Margin);
-    const double scale = devicePixelRatioF();
-    const auto fits = [&](int pixels) {
-        QFont font = ArialPixels(pixels, true);
-        font.setPixelSize(qRound(pixels * scale));
-        const QFontMetricsF metrics(font);
-        for (const QString& line : title_->text().split(QLatin1Char('\n')))
-            if (metrics.horizontalAdvance(line) / scale > room)
-                return false;
-        return true;
-    };
-    int pixels = TitlePixels;
-    while (pixels > SmallestTitlePixels && !fits(pixels))
-        --pixels;
-    if (title_->font().pixelSize() != pixels)
-        title_->setFont(ArialPixels(pixels, true));
 }
 
 void Chart::showEvent(QShowEvent* event) {

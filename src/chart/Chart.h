@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chart/ChartTitle.h"
+
 #include <qcustomplot.h>
 
 class FastLineSeries;
@@ -28,7 +30,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void FitTitle();
     void FollowPoints();
     void Redraw();
     void ScaleToPoints();
@@ -36,7 +37,7 @@ private:
     void EndZoomDrag(QPoint end);
     void ScrollVertically(int fromY, int toY);
 
-    QCPTextElement* title_;
+    ChartTitle* title_;
     FastLineSeries* series_;
     QRubberBand* rubberBand_;
     bool axesHeld_ = false;  // by a zoom or a scroll

@@ -14,7 +14,11 @@ QString AccessibleText::text(QAccessible::Text t) const {
     return QAccessibleWidget::text(t);
 }
 
+// Unheard, the notice would still make the widget's interface and reach the platform's bridge at
+// every reading; a screen reader that starts later asks the name itself.
 void AccessibleText::NameChanged(QWidget* widget) {
+    if (!QAccessible::isActive())
+        return;
     QAccessibleEvent event(widget, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }

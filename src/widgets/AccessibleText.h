@@ -13,7 +13,7 @@ public:
 
     QString text(QAccessible::Text t) const override;
 
-    // Tells screen readers that the widget's name changed, as they announce it.
+    // Tells screen readers that the widget's name changed, as they announce it, while any listens.
     static void NameChanged(QWidget* widget);
 
 private:

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -45,19 +46,37 @@ QStringList InstanceDirectories() {
     return own && *own ? QStringList{QString::fromLocal8Bit(own)} : InstanceMark::DefaultDirectories();
 }
 
+const char* const DemoUsage =
+    "Usage: korvelin-demo [--help] [SCENARIO]\n"
+    "Korvelin on simulated thermometers: with a SCENARIO file they follow it (see korvelin-demo(1)),\n"
+    "without one a single thermometer drifts around 22-24 degrees.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<ScenarioStep> steps;
-    if (argc > 2) {
-        std::cerr << "usage: korvelin-demo [SCENARIO]\n";
-        return 2;
+    const char* scenario = nullptr;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view argument = argv[k];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << DemoUsage;
+            return 0;
+        }
+        if (argument.starts_with('-')) {
+            std::cerr << "korvelin-demo: unknown option " << argument << "\n" << DemoUsage;
+            return 2;
+        }
+        if (scenario) {
+            std::cerr << DemoUsage;
+            return 2;
+        }
+        scenario = argv[k];
     }
-    if (argc == 2) {
+    std::vector<ScenarioStep> steps;
+    if (scenario) {
         try {
-            steps = LoadScenario(argv[1]);
+            steps = LoadScenario(scenario);
         } catch (const std::exception& error) {
-            std::cerr << "korvelin-demo: " << argv[1] << ": " << error.what() << "\n";
+            std::cerr << "korvelin-demo: " << scenario << ": " << error.what() << "\n";
             return 2;
         }
     }
@@ -70,7 +89,7 @@ int main(int argc, char** argv) {
     };
     return RunProgram(argv[0], environment, [&](TFormMain& FormMain) {
         FillChart(FormMain);
-        if (argc == 2)
+        if (scenario)
             PlayScenario(
                 steps, *sensors, [&] { FormMain.Tray_PopupMenu(FormMain.TrayPopupMenuExit); }, &FormMain);
         else
