@@ -1,5 +1,6 @@
 #include "http/MetricsText.h"
 #include "http/ReadingJson.h"
+#include "util/ShownSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,7 @@
 namespace {
 
 CycleSnapshot Shown(float value, const char* text) {
-    CycleSnapshot s;
-    s.State = SensorState::Reading;
-    s.Sensor = SnapshotSensor{QStringLiteral("Korvelin"), QStringLiteral("Термометр"), 5824, 1503};
-    s.HasReading = true;
-    s.Value = value;
-    s.Text = QString::fromUtf8(text);
-    s.Time = QStringLiteral("2009-03-05T09:07:03+03:00");
-    s.TimeSeconds = 1236233223;
+    CycleSnapshot s = ShownSnapshot(value, text);
     s.ReadingsTotal = 7;
     s.FileWriteFailuresTotal = 2;
     s.SensorReadFailuresTotal = 1;

@@ -2,6 +2,7 @@
 #include "http/ReadingJson.h"
 #include "mqtt/MqttMessages.h"
 #include "os/ShortestDecimal.h"
+#include "util/ShownSnapshot.h"
 #include "util/UsersLocale.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,7 @@ namespace {
 class NumbersUnderUsersLocale : public ::testing::TestWithParam<const char*> {};
 
 CycleSnapshot Shown(float value, const char* text) {
-    CycleSnapshot s;
-    s.State = SensorState::Reading;
-    s.Sensor = SnapshotSensor{QStringLiteral("Korvelin"), QStringLiteral("Термометр"), 5824, 1503};
-    s.HasReading = true;
-    s.Value = value;
-    s.Text = QString::fromLatin1(text);
-    s.Time = QStringLiteral("2009-03-05T09:07:03+03:00");
-    s.TimeSeconds = 1236233223;
+    CycleSnapshot s = ShownSnapshot(value, text);
     s.History = {{1236233223, value}};
     return s;
 }
