@@ -166,7 +166,16 @@ TEST_F(HungSensor, TicksDuringAReadOfADeviceThatLeftReadOnlyTheDeviceWatchedSinc
     TickWhenDue();
     Unplug("s3");
     AwaitRead();
-    EXPECT_EQ(third.Reads, asked) << "the device that left was read again";
+    // The held read fails as the device goes, and that failure may come back before the notice of
+    // the removal does, as a sensor's read fails before udev tells of its unplugging: then the tick
+    // kept during the read asks one more read, which fails too. Once the removal is known, no tick
+    // reads the device.
+    EXPECT_LE(third.Reads, asked + 1) << "the device that left was read more than once again";
+    const int afterRemoval = third.Reads;
+    TickWhenDue();
+    TickWhenDue();
+    EXPECT_FALSE(form->TimerGetTemp->Enabled());
+    EXPECT_EQ(third.Reads, afterRemoval) << "the device that left was read again";
     EXPECT_EQ(first.Reads, 2);
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 
-#include <QProcess>
+#include "util/ChildProcess.h"
+
+#include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -17,13 +21,24 @@ public:
     explicit UsersLocale(const std::string& name) {
         const QString language = QString::fromStdString(name.substr(0, name.find('.')));
         const QString made = folder_.filePath(QString::fromStdString(name));
-        QProcess localedef;
-        localedef.start(QStringLiteral("localedef"),
-                        {QStringLiteral("-i"), language, QStringLiteral("-f"), QStringLiteral("UTF-8"), made});
-        if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit ||
-            localedef.exitCode() != 0) {
-            error_ = "localedef could not make " + name + ": " + localedef.readAllStandardError().toStdString() +
-                     localedef.errorString().toStdString();
+        // Forked as the other tests' children are: in a chroot, QProcess failed to start localedef
+        // from the test program built with AddressSanitizer ("fork failure").
+        const std::string input = language.toStdString(), output = made.toStdString();
+        const std::string log = folder_.filePath(QStringLiteral("localedef.log")).toStdString();
+        const ChildOutcome localedef = RunInChild(
+            [&] {
+                const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0)
+                    return 126;
+                execlp("localedef", "localedef", "-i", input.c_str(), "-f", "UTF-8", output.c_str(), nullptr);
+                return 127;
+            },
+            std::chrono::seconds(60));
+        if (localedef.ExitStatus != 0) {
+            QFile messages(QString::fromStdString(log));
+            messages.open(QIODevice::ReadOnly);
+            error_ = "localedef could not make " + name + " (status " + std::to_string(localedef.ExitStatus) +
+                     "): " + messages.readAll().toStdString();
             return;
         }
         if (const char* path = std::getenv("LOCPATH"))
