@@ -124,10 +124,10 @@ process_group_run "$chroot_scripts/in-root.sh" --bind "$source:/src:ro" --bind "
 	cmake --build /build --target korvelin-tests > /build/build.log 2>&1 || { tail -n 40 /build/build.log; exit 1; }' &
 building=$!
 # What the tests need beside the program's package: fonts the captions are measured in, the zone
-# files, Qt Test, and ctest.
+# files, the sources of the users' locales, Qt Test, and ctest.
 in_arm64_root bash -euo pipefail -c '
 	apt-get install -y -qq --no-install-recommends /tmp/korvelin_*.deb fonts-dejavu-core fonts-liberation tzdata \
-		libqt6test6 cmake > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
+		locales libqt6test6 cmake > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
 wait $building
 section "unit and widget tests built for arm64, the program installed"
 in_arm64_root --bind "$source:/src:ro" --bind "$cache/build:/build" bash -c '

@@ -21,8 +21,8 @@ public:
     explicit UsersLocale(const std::string& name) {
         const QString language = QString::fromStdString(name.substr(0, name.find('.')));
         const QString made = folder_.filePath(QString::fromStdString(name));
-        // Forked as the other tests' children are: in a chroot, QProcess failed to start localedef
-        // from the test program built with AddressSanitizer ("fork failure").
+        // Forked as the other tests' children are: under qemu's user-mode emulation (the arm64 tests)
+        // QProcess cannot start a program ("fork failure": the emulator refuses its clone flags).
         const std::string input = language.toStdString(), output = made.toStdString();
         const std::string log = folder_.filePath(QStringLiteral("localedef.log")).toStdString();
         const ChildOutcome localedef = RunInChild(
