@@ -197,5 +197,9 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
         // Where even that fails nothing more can be done: the write is told as failed either way.
         [[maybe_unused]] const int undone = ftruncate(fd.Get(), before.st_size);
     }
-    return fd.Close() && whole;
+    // The file's new size can reach the disk without its bytes, carried by any journal commit: the
+    // next reading's current-reading file makes one. A power cut then leaves NUL bytes where the line
+    // was, for every later reader and append. Synced here, the line is on the disk before that.
+    const bool kept = whole && fdatasync(fd.Get()) == 0;
+    return fd.Close() && kept;
 }

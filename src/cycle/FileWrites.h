@@ -12,7 +12,7 @@
 // or the new one, never an empty or half-written file. The new file keeps the old one's permission
 // bits, without setuid, setgid and sticky. When no temporary file can be made beside the file (a
 // directory the user may not write, a disk too full for a second copy) but the file itself may be
-// written, it is rewritten in place.
+// written, it is rewritten in place, without that promise.
 bool ReplaceFile(const std::string& path, std::string_view content);
 // The same with these permission bits, whatever the old file had: for a file other users must read.
 bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
@@ -23,5 +23,6 @@ bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode)
 // reached.
 bool RemoveLeftoverTemporaries(const std::string& path);
 
-// Appends the bytes with one write at the file's real end, creating the file when missing.
+// Appends the bytes with one write at the file's real end, creating the file when missing, and has
+// them on the disk before it returns: a power cut leaves the file without them or with them whole.
 bool AppendToFile(const std::string& path, std::string_view bytes);

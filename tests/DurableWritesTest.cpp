@@ -1,0 +1,114 @@
+#include "cycle/FileWrites.h"
+#include "os/FileDescriptor.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/statvfs.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace {
+
+const std::string HistoryLine = "05.03.2009, 09:07:03, 23.50\r\n";
+const std::string PresentLine =
+    "05.03.2009, 09:07:03, 23.50\xB0"
+    "C\r\n";
+
+// Whether the file system holds some of the file's bytes in memory only, with no place on the disk
+// chosen for them yet (delayed allocation): bytes a power cut would lose. Nothing when it cannot tell.
+std::optional<bool> HoldsBytesOnlyInMemory(const std::string& path) {
+    constexpr std::size_t MostExtents = 16;
+    alignas(fiemap) std::array<char, sizeof(fiemap) + MostExtents * sizeof(fiemap_extent)> buffer{};
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_extent_count = MostExtents;
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd || ioctl(fd.Get(), FS_IOC_FIEMAP, map) != 0)
+        return std::nullopt;
+    for (unsigned extent = 0; extent < map->fm_mapped_extents; ++extent) {
+        if (map->fm_extents[extent].fe_flags & FIEMAP_EXTENT_DELALLOC)
+            return true;
+    }
+    return false;
+}
+
+bool WriteSynced(const std::string& path, const std::string& bytes) {
+    const FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    return fd && write(fd.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+           fsync(fd.Get()) == 0;
+}
+
+// After a power cut a file holds what reached the disk; its size may have reached it first, carried by
+// the next journal commit (the current-reading file's own sync makes one at every reading). So each
+// write is on the disk when it returns.
+TEST(DurableWrites, ALineIsOnTheDiskWhenItsWriteReturns) {
+    QTemporaryDir dir;
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    {
+        const std::string unsynced = folder + "/unsynced";
+        const FileDescriptor fd(open(unsynced.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_EQ(write(fd.Get(), HistoryLine.data(), HistoryLine.size()), static_cast<ssize_t>(HistoryLine.size()));
+        if (HoldsBytesOnlyInMemory(unsynced) != true)
+            GTEST_SKIP() << dir.path().toStdString() << " places written bytes at once (no delayed allocation)";
+    }
+    struct statvfs disk {};
+    ASSERT_EQ(statvfs(folder.c_str(), &disk), 0);
+    const std::string wholeBlock(disk.f_bsize, 'x');
+
+    struct Case {
+        const char* what;
+        const char* name;
+        std::optional<std::string> before;  // already on the disk
+        std::function<bool(const std::string&)> write;
+    };
+    const Case cases[] = {
+        {"the current reading, new", "KORVELIN.dat", std::nullopt,
+         [](const std::string& path) { return ReplaceFile(path, PresentLine); }},
+        {"the current reading, replaced", "KORVELIN.dat", PresentLine,
+         [](const std::string& path) { return ReplaceFile(path, PresentLine); }},
+        {"the first history line", "KORVELIN.csv", std::nullopt,
+         [](const std::string& path) { return AppendToFile(path, HistoryLine); }},
+        {"a history line that starts a block", "KORVELIN.csv", wholeBlock,
+         [](const std::string& path) { return AppendToFile(path, HistoryLine); }},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        unlink(path.c_str());
+        if (c.before) {
+            ASSERT_TRUE(WriteSynced(path, *c.before)) << c.what;
+        }
+        ASSERT_TRUE(c.write(path)) << c.what;
+        EXPECT_EQ(HoldsBytesOnlyInMemory(path), false) << c.what;
+    }
+}
+
+// The name of the calling thread, put back however the test ends.
+class ThreadNameKept {
+public:
+    ThreadNameKept() { prctl(PR_GET_NAME, name_.data()); }
+    ~ThreadNameKept() { prctl(PR_SET_NAME, name_.data()); }
+
+private:
+    std::array<char, 16> name_{};
+};
+
+// A file that takes the bytes but cannot keep them: the thread's name in /proc takes every write and
+// refuses every sync. A line that did not reach the disk is a failed write, told as such.
+TEST(DurableWrites, ALineTheFileSystemCannotKeepIsAFailedWrite) {
+    const ThreadNameKept kept;
+    errno = 0;
+    EXPECT_FALSE(AppendToFile("/proc/thread-self/comm", HistoryLine));
+    EXPECT_NE(errno, 0);
+}
+
+}  // namespace
