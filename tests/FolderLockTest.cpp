@@ -109,7 +109,7 @@ TEST_F(FolderLockTree, TheFolderIsFreeOnceItsHolderReleasesItOrEnds) {
 TEST_F(FolderLockTree, AProgramStartedByTheHolderDoesNotKeepTheFolder) {
     FolderLock lock;
     ASSERT_EQ(lock.Take(Path("work")), FolderLock::Outcome::Taken);
-    // The pipe closes in the child when it runs the program: until then it holds what it inherited.
+    // Until the child runs the program it holds what it inherited; its end of the pipe closes then.
     int untilExec[2];
     ASSERT_EQ(pipe2(untilExec, O_CLOEXEC), 0);
     const pid_t started = fork();
