@@ -13,7 +13,10 @@
 
 namespace {
 
-class Startup : public FormTest {};
+class Startup : public FormTest {
+protected:
+    static inline std::string secondFolder;
+};
 
 TEST_F(Startup, StartsWithItsFieldsInPlace) {
     Start();
@@ -54,6 +57,59 @@ TEST_F(Startup, ASecondInstanceIsRefusedAndTouchesNoDevice) {
     EXPECT_EQ(plugged.Opens, 0);
     EXPECT_EQ(plugged.Reads, 0);
     EXPECT_TRUE(form->InstanceAtom.Held());
+}
+
+// A second window with its instance mark in a place of its own, as another user's or one started
+// beside a service: the folder it works in is what refuses it, with the same box, and nothing of it
+// stays behind; in another folder it runs.
+TEST_F(Startup, AWindowWithItsOwnMarkIsRefusedInTheSameFolderOnly) {
+    struct Case {
+        const char* Name;
+        QString Folder;
+        bool Refused;
+    };
+    QTemporaryDir elsewhere, links;
+    const QString link = links.filePath("work");
+    ASSERT_TRUE(QFile::link(workDir, link));
+    const Case cases[] = {
+        {"the same folder", workDir, true},
+        {"the same folder through a symbolic link", link, true},
+        {"another folder", elsewhere.path(), false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir ownMark;
+        chmod(QFile::encodeName(ownMark.path()).constData(), 0700);
+        secondFolder = QFile::encodeName(c.Folder).toStdString();
+        boxes.Shown.clear();
+        Application::ClearTermination();
+        auto secondHid = std::make_unique<SimulatedHid>();
+        SimulatedHid::Sensor sensor;
+        sensor.Report = {0, 0, 23, 8, 0x55, 0xAA};
+        SimulatedHid::Sensor& plugged = secondHid->Plug("s1", sensor);
+        {
+            TFormMain second(Environment{std::move(secondHid), {ownMark.path()}, [] { return secondFolder; }});
+            Deliver();
+
+            EXPECT_EQ(Application::Terminated(), c.Refused);
+            EXPECT_EQ(second.InstanceAtom.Held(), !c.Refused);
+            EXPECT_EQ(second.WorkDirLock.Held(), !c.Refused);
+            EXPECT_EQ(plugged.Opens, c.Refused ? 0 : 1);
+            if (c.Refused) {
+                ASSERT_EQ(boxes.Shown.size(), 1u);
+                EXPECT_EQ(boxes.Shown[0].Caption, "Korvelin");
+                EXPECT_EQ(boxes.Shown[0].Text, QStringLiteral("Программа уже запущена!"));
+                InstanceMark left;
+                EXPECT_EQ(left.Add({ownMark.path()}, InstanceMarkName), InstanceMark::Outcome::Added)
+                    << "the refused window kept its own mark";
+            } else {
+                EXPECT_TRUE(boxes.Shown.empty());
+            }
+        }
+        EXPECT_TRUE(form->InstanceAtom.Held());
+        EXPECT_TRUE(form->WorkDirLock.Held());
+    }
 }
 
 // The events a window received, by type.

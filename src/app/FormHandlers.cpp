@@ -10,7 +10,13 @@
 #include <QAction>
 
 void TFormMain::FormCreate(QObject*) {
-    if (InstanceAtom.Add(instanceMarkDirectories_, InstanceMarkName) == InstanceMark::Outcome::AlreadyRunning) {
+    const std::string workDir = currentDirectory_();
+    // The folder keeps out a Korvelin of another user, or one with its mark elsewhere, working in
+    // it; a folder that cannot carry the lock (one this user may enter but not read) does not keep
+    // the window from starting.
+    if (InstanceAtom.Add(instanceMarkDirectories_, InstanceMarkName) == InstanceMark::Outcome::AlreadyRunning ||
+        WorkDirLock.Take(workDir) == FolderLock::Outcome::AlreadyRunning) {
+        InstanceAtom.Delete();  // a start refused for its folder leaves no mark of its own
         // The box runs a nested event loop that may deliver the first device notice, a click on the
         // icon or a choice from its menu: a refused instance must not attach to anything, show its
         // window or close it, so it stops listening before it asks.
@@ -23,7 +29,7 @@ void TFormMain::FormCreate(QObject*) {
         Application::Terminate();
         return;
     }
-    WorkDir = currentDirectory_();
+    WorkDir = workDir;
     ApplySettings();
     FeatureLength = 9;
     CounterTicks = 0;
@@ -38,5 +44,6 @@ void TFormMain::FormCreate(QObject*) {
 
 void TFormMain::FormClose(QObject*) {
     InstanceAtom.Delete();
+    WorkDirLock.Release();
     StopCycle();
 }

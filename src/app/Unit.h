@@ -2,6 +2,7 @@
 
 #include "cycle/ReadingCycle.h"
 #include "hid/HidBackend.h"
+#include "os/FolderLock.h"
 #include "os/InstanceMark.h"
 
 #include <QString>
@@ -60,6 +61,7 @@ public:
 
     // The window's own fields.
     InstanceMark InstanceAtom;
+    FolderLock WorkDirLock;  // on WorkDir, from FormCreate to FormClose as InstanceAtom
     int32_t AutoHide = 0;
     int32_t SeriesCount = 0;
     bool TrayTemperature = false;  // the reading's whole degrees as the tray icon

@@ -2,6 +2,7 @@
 
 #include "hid/HidrawBackend.h"
 #include "os/CharacterLocale.h"
+#include "os/FolderLock.h"
 #include "os/InstanceMark.h"
 #include "os/Log.h"
 #include "os/WorkingDirectory.h"
@@ -81,6 +82,15 @@ int RunService(int argc, char** argv) {
     case InstanceMark::Outcome::Added:
         break;
     }
+    // The lock above is this user's, or the unit's: the folder keeps out a Korvelin of anyone else
+    // that works in it. A folder that cannot carry the lock (this user may enter it but not read
+    // it) starts the service all the same.
+    const std::string workDir = CurrentDirectory();
+    FolderLock folder;
+    if (folder.Take(workDir) == FolderLock::Outcome::AlreadyRunning) {
+        Log::Problem("already running: another Korvelin works in " + workDir);
+        return 1;
+    }
 
     StopSignals stopSignals([](int signal) {
         Log::Change(std::string("stopping on SIG") + sigabbrev_np(signal));
@@ -95,7 +105,7 @@ int RunService(int argc, char** argv) {
         sensors = simulated.get();
         hid = std::move(simulated);
     }
-    ServiceCycle cycle(std::move(hid), CurrentDirectory());
+    ServiceCycle cycle(std::move(hid), workDir);
     Log::Change("started: korvelind " KORVELIN_VERSION ", working directory " +
                 (cycle.WorkDir.empty() ? std::string("unknown: no files are read or written") : cycle.WorkDir) +
                 (sensors ? ", simulated sensors from " + options.Scenario : ""));
@@ -105,6 +115,7 @@ int RunService(int argc, char** argv) {
             steps, *sensors, [] { QCoreApplication::quit(); }, &app);
     QCoreApplication::exec();
     cycle.Stop();
+    folder.Release();
     mark.Delete();
     Log::Change("stopped");
     return 0;

@@ -3,7 +3,8 @@
 # - without a sensor it writes nothing and says only that it started and which settings it uses;
 # - the sensor that KORVELIN.ini names, plugged later, is attached and read: each change of state is
 #   one line, the readings themselves none, and the two files are Windows-1251 with CR LF;
-# - a second copy is refused at once with one line and status 1, the first one going on;
+# - a second copy is refused at once with one line and status 1, the first one going on, also one
+#   with its lock elsewhere or run by another user in the same folder; one in another folder runs;
 # - SIGTERM, and in a second run SIGINT, end it with status 0, the lock released.
 # shellcheck source=tests/service/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -41,6 +42,36 @@ second=$(cd "$work" && RUNTIME_DIRECTORY=$work/runtime timeout 5 "$service" --si
 [[ $second == "korvelind: already running: another Korvelin holds the lock in $work/runtime" ]] ||
   fail "a second copy said: $second"
 running "$service_pid" || fail "the first copy ended with the second"
+
+# Copies with their locks elsewhere, as the unit and one started by hand, or another user's, are kept
+# out of the folder all the same, also through a link to it; one in another folder runs.
+mkdir -m 700 "$work/elsewhere" "$work/nobody"
+ln -s "$run" "$work/link"
+copies=("$run|$work/elsewhere|" "$work/link|$work/elsewhere|")
+if ((EUID == 0)); then
+  chmod 711 "$work"
+  chown nobody "$work/nobody"
+  copies+=("$run|$work/nobody|setpriv --reuid=nobody --regid=nogroup --clear-groups")
+fi
+for copy in "${copies[@]}"; do
+  IFS='|' read -r dir runtime as <<< "$copy"
+  read -r -a as <<< "$as"
+  status=0
+  second=$(cd "$dir" && RUNTIME_DIRECTORY=$runtime timeout 5 "${as[@]}" "$service" --simulate "$work/later.scenario" 2>&1 >/dev/null) ||
+    status=$?
+  ((status == 1)) || fail "a copy in $dir ${as[*]} with its lock in $runtime ended with status $status, not 1"
+  [[ $second == "korvelind: already running: another Korvelin works in $run" ]] ||
+    fail "a copy in $dir ${as[*]} with its lock in $runtime said: $second"
+done
+mkdir "$work/apart"
+(cd "$work/apart" && RUNTIME_DIRECTORY=$work/elsewhere exec "$service" --simulate "$work/later.scenario" 2> service.log) &
+apart_pid=$!
+xsession_keep "$apart_pid"
+wait_until "a copy in another folder did not start" grep -q '^korvelind: started: ' "$work/apart/service.log"
+kill -TERM "$apart_pid"
+ended_with 2 "$apart_pid"
+((status == 0)) || fail "the copy in another folder ended with status $status: $(cat "$work/apart/service.log")"
+running "$service_pid" || fail "the first copy ended with the others"
 
 wait_until -t 15 "the sensor's absence was not told" said "$run" 'sensor absent'
 wait_until -t 15 "the reading after the absence was not told" said "$run" 'reading 24.0°C'
