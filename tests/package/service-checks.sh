@@ -57,6 +57,14 @@ installed_checks() {
 	awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "exposure $exposure is above 2.0: $security"
 	step "exposure $exposure"
 
+	step "the hid module, which brings the hidraw devices, is loaded at boot before the unit starts"
+	local modules=/usr/lib/modules-load.d/korvelind.conf
+	[[ $(grep -v '^#' "$modules" 2> /dev/null) == hid ]] || fail "$modules does not load hid alone: $(cat "$modules" 2>&1)"
+	# Default dependencies put the unit after sysinit.target, which systemd-modules-load comes before.
+	if grep -q '^DefaultDependencies=no' "$unit"; then fail "the unit leaves out its default dependencies"; fi
+	grep -qx 'Before=.*sysinit.target.*' /usr/lib/systemd/system/systemd-modules-load.service ||
+		fail "systemd-modules-load.service does not come before sysinit.target"
+
 	step "the account korvelin was made"
 	local uid home shell
 	IFS=: read -r _ _ uid _ _ home shell < <(getent passwd korvelin) || fail "no user korvelin"
