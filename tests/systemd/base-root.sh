@@ -15,6 +15,9 @@ base=$cache/base
 new=$base.new
 rm -rf "$new"
 trap 'rm -rf "$new"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 cp -a "$cache/root-bookworm" "$new"
 rm -f "$new/.suite"
 mkdir -p "$cache/apt-archives/partial"

@@ -7,6 +7,7 @@
 #     exposure systemd-analyze finds, and its stop.
 #   reboot: the service enabled at boot with no sensor there; a sensor plugged in afterwards is read
 #     within 10 s.
+#   early-plug: a sensor plugged in while the machine boots (early-sensor.service) is read.
 set -uo pipefail
 port=/dev/virtio-ports/korvelin.check
 for _ in $(seq 100); do
@@ -50,15 +51,20 @@ plug() {
 	korvelin-virtual-sensor --usb "$work/sensor.scenario" > "$work/sensor.log" 2>&1 &
 	sensor=$!
 }
-# dat_holds CELSIUS: KORVELIN.dat is one current-reading line with that temperature, byte for byte
+# dat_holds CELSIUS: KORVELIN.dat is one current-reading line with that temperature (a Perl
+# pattern), byte for byte
 dat_holds() {
-	LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, '"${1//./\\.}"'\xB0C\r' "$dat" 2> /dev/null && (($(wc -c < "$dat" 2> /dev/null) == 31))
+	LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, '"$1"'\xB0C\r' "$dat" 2> /dev/null && (($(wc -c < "$dat" 2> /dev/null) == 31))
 }
 journal() { journalctl -b -u korvelind -o cat --no-pager; }
 said() { journal | grep -qxF "$1"; }
 readme() {
 	local out
-	out=$(bash -euo pipefail -c "$1" 2>&1) && ok "$1" || fail "$1: $out"
+	if out=$(bash -euo pipefail -c "$1" 2>&1); then
+		ok "$1"
+	else
+		fail "$1: $out"
+	fi
 }
 echo "phase $phase: systemd $(systemctl --version | head -n 1 | cut -d' ' -f2), $(systemctl is-system-running)"
 
@@ -72,41 +78,73 @@ first_boot() {
 	readme "korvelin-hidlist --udev-rule $number --service | tee /etc/udev/rules.d/70-korvelin.rules"
 	readme "udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw"
 	udevadm settle --timeout=30
-	[[ $(stat -c '%G %a' "$node") == "korvelin 660" ]] && ok "$node: group korvelin, mode 0660" ||
+	if [[ $(stat -c '%G %a' "$node") == "korvelin 660" ]]; then
+		ok "$node: group korvelin, mode 0660"
+	else
 		fail "$node is $(stat -c '%U %G %a' "$node") after the rule"
+	fi
 	readme "install -o korvelin -g korvelin -m 600 /dev/null $state/KORVELIN.ini"
+	# The editor step, as an editor saves it: in place, keeping the file's owner and mode.
 	printf '[HID]\r\nProductName=Thermo\r\n' > "$state/KORVELIN.ini"
 	readme "systemctl enable --now korvelind"
 
-	if wait_for 30 dat_holds 23.50; then
+	if wait_for 30 dat_holds '23\.50'; then
 		ok "KORVELIN.dat:$(od -An -c "$dat" | tr -s ' \n' ' ')"
 	else
 		fail "no reading of 23.50 in $dat in 30 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' '); the journal: $(journal)"
 	fi
-	[[ $(systemctl is-active korvelind) == active ]] && ok "korvelind active" || fail "korvelind is $(systemctl is-active korvelind)"
+	if [[ $(systemctl is-active korvelind) == active ]]; then
+		ok "korvelind active"
+	else
+		fail "korvelind is $(systemctl is-active korvelind)"
+	fi
 	local pid user
 	pid=$(systemctl show -p MainPID --value korvelind)
 	user=$(ps -o user= -p "$pid")
-	[[ $user == korvelin ]] && ok "runs as korvelin" || fail "pid $pid runs as '$user'"
+	if [[ $user == korvelin ]]; then
+		ok "runs as korvelin"
+	else
+		fail "pid $pid runs as '$user'"
+	fi
 	local capabilities
 	capabilities=$(grep -E '^Cap(Eff|Prm|Inh|Amb):' "/proc/$pid/status" | tr '\t\n' '  ')
-	[[ $capabilities =~ ^(Cap[A-Za-z]+: +0+ +){4}$ ]] && ok "no capabilities: $capabilities" || fail "capabilities: $capabilities"
-	journal | grep -qE "^started: korvelind .*, working directory $state(,|$)" && ok "the journal has the start" ||
+	if [[ $capabilities =~ ^(Cap[A-Za-z]+: +0+ +){4}$ ]]; then
+		ok "no capabilities: $capabilities"
+	else
+		fail "capabilities: $capabilities"
+	fi
+	if journal | grep -qE "^started: korvelind .*, working directory $state(,|$)"; then
+		ok "the journal has the start"
+	else
 		fail "no start line in the journal: $(journal)"
-	said 'device attached: ProductName="Thermo" VendorName="Korvelin" ProductID=1503 VendorID=5824' &&
-		ok "the journal has the attach" || fail "no attach line in the journal: $(journal)"
+	fi
+	if said 'device attached: ProductName="Thermo" VendorName="Korvelin" ProductID=1503 VendorID=5824'; then
+		ok "the journal has the attach"
+	else
+		fail "no attach line in the journal: $(journal)"
+	fi
 	local security exposure
 	security=$(systemd-analyze security korvelind 2>&1)
 	exposure=$(sed -n 's/^.*Overall exposure level for korvelind\.service: \([0-9.]*\) .*$/\1/p' <<< "$security")
-	[[ -n $exposure ]] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' && ok "exposure $exposure in the booted machine" ||
+	if [[ -n $exposure ]] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+		ok "exposure $exposure in the booted machine"
+	else
 		fail "exposure '$exposure' is not at most 2.0: $security"
+	fi
 	systemctl stop korvelind
 	local active status
 	active=$(systemctl is-active korvelind)
 	status=$(systemctl show -p ExecMainStatus --value korvelind)
-	[[ $active == inactive && $status == 0 ]] && ok "stopped: inactive, status 0" ||
+	if [[ $active == inactive && $status == 0 ]]; then
+		ok "stopped: inactive, status 0"
+	else
 		fail "after systemctl stop: $active, status $status; the journal: $(journal)"
-	said stopped && ok "the journal has the stop" || fail "no stop line in the journal: $(journal)"
+	fi
+	if said stopped; then
+		ok "the journal has the stop"
+	else
+		fail "no stop line in the journal: $(journal)"
+	fi
 	# Ready for the reboot: enabled, and a reading file of the first boot to be replaced.
 	systemctl is-enabled -q korvelind || fail "korvelind is not enabled"
 }
@@ -117,7 +155,7 @@ after_reboot() {
 	echo "hidraw in /proc/devices before the plug: $(grep -qw hidraw /proc/devices && echo yes || echo no)"
 	plug '00 00 1f 04 55 aa 00 00 00'
 	local plugged=$SECONDS
-	if wait_for 10 dat_holds 31.25; then
+	if wait_for 10 dat_holds '31\.25'; then
 		ok "a sensor plugged in after the boot read in $((SECONDS - plugged)) s"
 	else
 		fail "a sensor plugged in after the boot was not read within 10 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' ');" \
@@ -125,8 +163,20 @@ after_reboot() {
 	fi
 }
 
+early_plug() {
+	wait_for 30 test "$(systemctl is-active korvelind)" = active || fail "korvelind not started at boot: $(systemctl is-active korvelind)"
+	# The drifting thermometer stays between 22 and 24 degrees; the reboot's reading was 31.25.
+	if wait_for 30 dat_holds '2[234]\.\d\d'; then
+		ok "a sensor plugged in early in the boot read: $(od -An -c "$dat" | tr -s ' \n' ' ')"
+	else
+		fail "a sensor plugged in early in the boot was not read in 30 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' ');" \
+			"the sensor: $(systemctl status early-sensor 2>&1); the journal: $(journal)"
+	fi
+}
+
 case $phase in
 first-boot) first_boot ;;
 reboot) after_reboot ;;
+early-plug) early_plug ;;
 *) fail "no such phase: '$phase'" ;;
 esac

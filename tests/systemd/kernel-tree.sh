@@ -24,6 +24,9 @@ fi
 
 work=$(mktemp -d "$1/kernel-tree-fetch.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 echo "kernel-tree: fetching $package" >&2
 # apt's download user cannot write here; apt then downloads as root and says so.
 (cd "$work" && apt-get download -q "$package" 2>&1 | grep -v 'unsandboxed' >&2 || true)

@@ -3,8 +3,8 @@
 # The booted machine's disk: a fresh copy of the base root (base-root.sh) in which apt installs the
 # DEBs as an administrator would (apt-get install ./x.deb), the kernel's modules that the machine
 # and a USB gadget thermometer need, a host name, an fstab and a machine id (so systemd runs no
-# first-boot set-up), and CHECK as guest-check.service, which runs once the machine is up and then
-# powers it off. The root becomes the raw ext4 IMAGE through mkfs.ext4 -d: no loop device, no mount.
+# first-boot set-up), CHECK as guest-check.service, which runs once the machine is up and then
+# powers it off, and early-sensor.service for the boot that plugs a thermometer in early. The root becomes the raw ext4 IMAGE through mkfs.ext4 -d: no loop device, no mount.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cache=$1 image=$2 check=$3
@@ -14,6 +14,9 @@ kver=$(basename "$(ls -d "$tree"/lib/modules/*)")
 root=$image.root
 rm -rf "$root"
 trap 'rm -rf "$root"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 cp -a "$cache/base" "$root"
 rm -f "$root/.packages"
 cp "$@" "$root/tmp/"
@@ -60,7 +63,10 @@ StandardError=journal+console
 [Install]
 WantedBy=multi-user.target
 UNIT
-ln -sf /etc/systemd/system/guest-check.service "$root/etc/systemd/system/multi-user.target.wants/"
+install -m 644 "$here/early-sensor.service" "$root/etc/systemd/system/"
+for unit in guest-check early-sensor; do
+	ln -sf "/etc/systemd/system/$unit.service" "$root/etc/systemd/system/multi-user.target.wants/"
+done
 
 megabytes=$(du -sm "$root" | cut -f1)
 rm -f "$image"

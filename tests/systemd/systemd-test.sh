@@ -4,9 +4,10 @@
 # which apt installed the two packages of scripts/package. First boot: the README's service steps
 # on a USB gadget thermometer and the service as systemd runs it (guest-check.sh). Then the same
 # image booted again: the service starts at boot with no sensor there, and a sensor plugged in
-# afterwards must be read. CACHE keeps Debian's kernel unpacked and the base root between runs and
-# holds a run's packages; --prepare makes only the kernel and the base root (scripts/test makes them
-# while the program builds). Needs root.
+# afterwards must be read; and once more, with a sensor plugged in early in the boot. CACHE keeps
+# Debian's kernel unpacked and the base root between runs and holds a run's packages; --prepare
+# makes only the kernel and the base root (scripts/test makes them while the program builds).
+# Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/chroot/process-group.sh
@@ -39,7 +40,7 @@ mapfile -t debs < <(tail -n 2 "$cache/package.log")
 section "built $(basename "${debs[0]}") and $(basename "${debs[1]}")"
 
 image=$cache/machine.img
-cleanup() { rm -f "$image"; }
+cleanup() { rm -rf "$image" "$image.root"; }
 process_group_run "$here/make-image.sh" "$cache" "$image" "$here/guest-check.sh" "${debs[@]}"
 initramfs=$cache/initramfs.cpio.gz
 process_group_run "$here/initramfs.sh" "$cache/kernel-tree" "$initramfs"
@@ -48,7 +49,7 @@ source "$here/../kernel/guest-accel.sh"
 accel=$(guest_accel "$(ls "$cache"/kernel-tree/boot/vmlinuz-*)")
 section "image made; the machine runs under $accel"
 
-for phase in first-boot reboot; do
+for phase in first-boot reboot early-plug; do
 	status=0
 	process_group_run "$here/boot.sh" 300 "$image" "$cache/kernel-tree" "$initramfs" "$accel" "$phase" || status=$?
 	((status == 0)) || { echo "systemd-test: phase $phase failed (status $status)" >&2; exit 1; }
