@@ -3,8 +3,8 @@
 # in the phase that the kernel's command line names (korvelin.phase=). Every line goes to the
 # virtio port korvelin.check, which boot.sh shows; the last is "status N", N the failures.
 #   first-boot: a USB gadget thermometer, then the README's service steps as an administrator types
-#     them, and the service as systemd runs it: its files, node, user, capabilities, journal, the
-#     exposure systemd-analyze finds, and its stop.
+#     them, and the service as systemd runs it: its files, node, user, capabilities, journal, a
+#     second one started by hand, the exposure systemd-analyze finds, and its stop.
 #   reboot: the service enabled at boot with no sensor there; a sensor plugged in afterwards is read
 #     within 10 s.
 #   early-plug: a sensor plugged in while the machine boots (early-sensor.service) is read.
@@ -122,6 +122,14 @@ first_boot() {
 		ok "the journal has the attach"
 	else
 		fail "no attach line in the journal: $(journal)"
+	fi
+	# By hand, as the administrator: a second korvelind in the service's folder is refused.
+	local by_hand refused=0
+	by_hand=$(cd "$state" && timeout 10 korvelind 2>&1) || refused=$?
+	if ((refused == 1)) && grep -q 'already running' <<< "$by_hand"; then
+		ok "a korvelind started by hand in $state beside the unit is refused"
+	else
+		fail "a korvelind started by hand in $state beside the unit: status $refused, it said: $by_hand"
 	fi
 	local security exposure
 	security=$(systemd-analyze security korvelind 2>&1)
