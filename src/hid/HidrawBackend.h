@@ -14,8 +14,6 @@ struct HidrawListing {
     std::unique_ptr<HidDevice> Device;
     QString Node;
     bool Openable = false;
-    // Why it cannot be opened (errno), once udev has set the node up; 0 while it may still change.
-    int Refusal = 0;
 };
 
 // Every hidraw device present, each node once, in enumeration order.
@@ -28,7 +26,7 @@ public:
     HidrawBackend();
     ~HidrawBackend() override;
 
-    HidDevicesPresent Enumerate() override;
+    std::vector<std::unique_ptr<HidDevice>> Enumerate() override;
 
 private:
     udev* udev_ = nullptr;
