@@ -14,6 +14,7 @@ CycleSnapshot Shown(float value, const char* text) {
     s.ReadingsTotal = 7;
     s.FileWriteFailuresTotal = 2;
     s.SensorReadFailuresTotal = 1;
+    s.TicksSkippedTotal = 4;
     return s;
 }
 
@@ -42,26 +43,34 @@ TEST(MetricsText, AReadingWithEveryFamily) {
         "# HELP korvelin_sensor_read_failures_total Reads of the device that gave no valid report since the "
         "start.\n"
         "# TYPE korvelin_sensor_read_failures_total counter\n"
-        "korvelin_sensor_read_failures_total 1\n");
+        "korvelin_sensor_read_failures_total 1\n"
+        "# HELP korvelin_ticks_skipped_total Reading ticks that asked nothing because the previous read was "
+        "still outstanding.\n"
+        "# TYPE korvelin_ticks_skipped_total counter\n"
+        "korvelin_ticks_skipped_total 4\n");
 }
 
-// The temperature is there only while a reading is shown; the device only while one is watched.
+// The temperature is there only while a reading is shown and not stale; the device only while one is
+// watched; the last reading's time always, so that Prometheus can tell a stale reading's age.
 TEST(MetricsText, WhatEachStateHolds) {
     const struct {
         SensorState State;
+        bool Stale;
         bool WithSensor;
         const char* Present;
         bool Temperature;
     } cases[] = {
-        {SensorState::NoDevice, false, "korvelin_sensor_present 0\n", false},
-        {SensorState::Connecting, true, "korvelin_sensor_present 0\n", false},
-        {SensorState::SensorAbsent, true, "korvelin_sensor_present 0\n", false},
-        {SensorState::Reading, true, "korvelin_sensor_present 1\n", true},
+        {SensorState::NoDevice, false, false, "korvelin_sensor_present 0\n", false},
+        {SensorState::Connecting, false, true, "korvelin_sensor_present 0\n", false},
+        {SensorState::SensorAbsent, false, true, "korvelin_sensor_present 0\n", false},
+        {SensorState::Reading, false, true, "korvelin_sensor_present 1\n", true},
+        {SensorState::Reading, true, true, "korvelin_sensor_present 0\n", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.State));
+        SCOPED_TRACE(static_cast<int>(c.State) * 2 + c.Stale);
         CycleSnapshot s = Shown(-0.0f, "-0.06");
         s.State = c.State;
+        s.Stale = c.Stale;
         if (!c.WithSensor)
             s.Sensor.reset();
         const std::string text = MetricsText(s);
@@ -95,27 +104,38 @@ TEST(MetricsText, LabelValuesEscaped) {
     EXPECT_EQ(text.find("\nkorvelin_readings_total 99"), std::string::npos);
 }
 
+// Asked 8 s after the last reading was taken.
 TEST(ReadingJson, EachStateAsThePageShowsIt) {
     const struct {
         SensorState State;
+        bool Stale;
         const char* Json;
     } cases[] = {
-        {SensorState::NoDevice,
-         R"({"caption":"нет USB-датчика","sensor":null,"temperature":null,"text":null,"time":null})"},
-        {SensorState::Connecting,
-         R"({"caption":"Соединение...","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"temperature":null,"text":null,"time":null})"},
-        {SensorState::SensorAbsent,
-         R"({"caption":"нет сенсора","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"temperature":null,"text":null,"time":null})"},
-        {SensorState::Reading,
-         R"({"caption":"10.25°C","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"temperature":10.2,"text":"10.25","time":"2009-03-05T09:07:03+03:00"})"},
+        {SensorState::NoDevice, false,
+         R"({"age":8,"caption":"нет USB-датчика","sensor":null,"stale":false,"temperature":null,"text":null,"time":null})"},
+        {SensorState::Connecting, false,
+         R"({"age":8,"caption":"Соединение...","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"stale":false,"temperature":null,"text":null,"time":null})"},
+        {SensorState::SensorAbsent, false,
+         R"({"age":8,"caption":"нет сенсора","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"stale":false,"temperature":null,"text":null,"time":null})"},
+        {SensorState::Reading, false,
+         R"({"age":8,"caption":"10.25°C","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"stale":false,"temperature":10.2,"text":"10.25","time":"2009-03-05T09:07:03+03:00"})"},
+        {SensorState::Reading, true,
+         R"({"age":8,"caption":"нет данных","sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"stale":true,"temperature":null,"text":null,"time":null})"},
     };
     for (const auto& c : cases) {
         CycleSnapshot s = Shown(10.2f, "10.25");
         s.State = c.State;
+        s.Stale = c.Stale;
         if (c.State == SensorState::NoDevice)
             s.Sensor.reset();
-        EXPECT_EQ(ReadingJson(s).toStdString(), c.Json);
+        EXPECT_EQ(ReadingJson(s, 1236233231).toStdString(), c.Json);
     }
+    CycleSnapshot none;
+    EXPECT_EQ(QJsonDocument::fromJson(ReadingJson(none, 1236233231)).object()[QStringLiteral("age")].type(),
+              QJsonValue::Null)
+        << "an age before the first reading";
+    EXPECT_EQ(QJsonDocument::fromJson(ReadingJson(Shown(1.0f, "1.0"), 1236233200)).object()[QStringLiteral("age")], 0)
+        << "a reading from the future";
 }
 
 TEST(ReadingJson, HostileDeviceStringsStayStrings) {

@@ -3,6 +3,7 @@
 #include "os/Log.h"
 #include "os/Timer.h"
 #include "service/ServiceCycle.h"
+#include "simulation/Scenario.h"
 #include "util/ReadingFileCases.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,52 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
     }
     EXPECT_EQ(ours, expected);
     EXPECT_EQ(said.find("secret-word"), std::string::npos);
+}
+
+// One line when the reading goes for want of valid reports, with why, and one when reads recover:
+// none for the ticks between, however many.
+TEST_F(ServiceCycleTest, ReadsThatFailOrHangAreToldWhenTheReadingGoesAndWhenItComesBack) {
+    const std::vector<uint8_t> valid = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+    const struct {
+        const char* Name;
+        bool Hangs;
+        const char* Gone;
+    } cases[] = {
+        {"failing reads", false, "korvelind: reading gone: reads failing, no valid report for 6 s\n"},
+        {"a hung read", true, "korvelind: reading gone: a read hangs, no answer for 4 s\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cycle.reset();
+        WriteSettings("[HID]\r\nProductID=1503\r\n[TIMERS]\r\nGetTemp=2\r\n");
+        testing::internal::CaptureStderr();
+        Start();
+        PlugCaseDevices(*hid);
+        QCoreApplication::processEvents();
+        testing::internal::GetCapturedStderr();
+        const auto tick = [&] {
+            clock.Steady = cycle->TimerGetTemp->DueAt();
+            cycle->TimerGetTemp->CheckDue();
+            while (!c.Hangs && cycle->Reader->Busy())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        testing::internal::CaptureStderr();
+        hid->SetReport(CaseThermometer, valid);
+        tick();
+        if (c.Hangs)
+            hid->Hang(CaseThermometer, ScenarioStep::MaxSeconds);
+        else
+            hid->Fail(CaseThermometer);
+        for (int i = 0; i < 6; ++i)
+            tick();
+        hid->SetReport(CaseThermometer, valid);
+        while (cycle->Reader->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        tick();
+        tick();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("korvelind: reading 23.50\u00b0C\n") + c.Gone +
+                                                              "korvelind: reads recovered: reading 23.50\u00b0C\n");
+    }
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ public:
     void ShowSensorAbsent() override;
     void ShowNoReading(const QString& Caption);
     void ShowReading(const ::Reading& Reading, AlarmNotice Notice) override;
+    void ShowReadingGone(const QString& Reason) override;
     // app/ViewHandlers.cpp: the label and chart views.
     void TemperatureChartClick(QObject* Sender);
     void AddChartPoint(float Value);

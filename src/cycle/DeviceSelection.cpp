@@ -22,6 +22,7 @@ void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
         return;
 
     ++watchChanges_;
+    readingAskedAt_.reset();
     CounterTicks = 0;
     Device = HidDev;
     LastStamp.clear();
@@ -40,6 +41,7 @@ void ReadingCycle::HidDeviceControllerRemoval(HidDevice* HidDev) {
     if (!Device || HidDev->PhysicalDeviceObjectName() != Device->PhysicalDeviceObjectName())
         return;
     ++watchChanges_;
+    readingAskedAt_.reset();
     TimerGetTemp->SetEnabled(false);
     Device->CloseFile();
     CounterTicks = 0;

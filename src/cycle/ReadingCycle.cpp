@@ -24,6 +24,7 @@ ReadingCycle::~ReadingCycle() = default;
 
 void ReadingCycle::StopCycle() {
     ++watchChanges_;
+    readingAskedAt_.reset();
     if (TimerGetTemp->Enabled())
         Device->CloseFile();
     // Nothing is read after the end, not even at a tick the event loop still delivers before it stops.

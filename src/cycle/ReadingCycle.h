@@ -48,6 +48,9 @@ public:
     uint32_t Counter = 0;
     uint32_t CounterTicks = 0;
     int32_t GetTempMs = 0;
+    // Reading intervals without a valid report, whatever the cause, after which monitoring and MQTT
+    // tell no reading; the face keeps what it shows.
+    static constexpr int ReadingAgeLimit = 3;
     // Which device is watched: "*" or the exact value, from KORVELIN.ini and then from the device
     // last attached.
     struct DeviceFilters {
@@ -80,6 +83,9 @@ protected:
     virtual void ShowRemoved() = 0;       // the watched device left
     virtual void ShowSensorAbsent() = 0;  // the device answers that no sensor is plugged into it
     virtual void ShowReading(const ::Reading& Reading, AlarmNotice Notice) = 0;  // before the files
+    // No valid report came for ReadingAgeLimit intervals; Reason says why: "reads failing, no valid
+    // report for 6 s" or "a read hangs, no answer for 4 s". The next reading comes to ShowReading.
+    virtual void ShowReadingGone(const QString& Reason) = 0;
     // An exception that escaped one of the cycle's handlers; the cycle goes on.
     virtual void ShowError(const QString& Message) = 0;
 
@@ -94,8 +100,14 @@ private:
     unsigned watchChanges_ = 0;
     // The watch in which a tick fell due while a read ran: that read's return asks the next one.
     std::optional<unsigned> tickDuringReadIn_;
+    // On the cycle's clock: when the last read was asked, and when the one that gave the reading
+    // shown was (none while no reading is shown, or once it is gone).
+    int64_t readAskedAt_ = 0;
+    std::optional<int64_t> readingAskedAt_;
     // cycle/Readings.cpp: one read of the watched device, and the rest of the cycle on its return.
     void ReadDevice();
+    // A reading older than the limit is told gone, once, to the face, MQTT and monitoring together.
+    void CheckReadingAge();
     // cycle/ReadingFiles.cpp: one reading file written, and its failing told once.
     void Replace(const char* name, const std::string& line);
     void Append(const char* name, const std::string& line);

@@ -22,15 +22,36 @@ constexpr size_t ReportBufferSize = 20;
 void ReadingCycle::TimerGetTempTimer(QObject*) {
     if (!Device)
         return;
+    CheckReadingAge();
     if (Reader->Busy()) {
         tickDuringReadIn_ = watchChanges_;
+        if (Monitor)
+            Monitor->TickSkipped();
         return;
     }
     ReadDevice();
 }
 
+// Counted from the ask of the read that gave the reading, so that a reading read at one tick is gone
+// at the third tick after it, however long its read took.
+void ReadingCycle::CheckReadingAge() {
+    const int64_t now = Clock::Current().SteadyMs();
+    if (!readingAskedAt_ || now - *readingAskedAt_ < int64_t{ReadingAgeLimit} * GetTempMs)
+        return;
+    const int64_t sinceReading = now - *std::exchange(readingAskedAt_, std::nullopt);
+    const QString reason = Reader->Busy()
+                               ? QStringLiteral("a read hangs, no answer for %1 s").arg((now - readAskedAt_) / 1000)
+                               : QStringLiteral("reads failing, no valid report for %1 s").arg(sinceReading / 1000);
+    ShowReadingGone(reason);
+    if (Mqtt)
+        Mqtt->NoReading();
+    if (Monitor)
+        Monitor->ReadingGone();
+}
+
 void ReadingCycle::ReadDevice() {
     const unsigned askedAt = watchChanges_;
+    readAskedAt_ = Clock::Current().SteadyMs();
     // A device whose report is longer than the usual buffer gets a buffer of its own length, so the
     // read never writes past it.
     Reader->Read(*Device, FeatureLength, ReportBufferSize, [this, askedAt](std::vector<uint8_t> buffer) {
@@ -50,6 +71,7 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
 
     const SensorReport report = DecodeSensorReport(Buffer);
     if (report.Kind == ReportKind::SensorAbsent) {
+        readingAskedAt_.reset();
         ShowSensorAbsent();
         if (Mqtt)
             Mqtt->NoReading();
@@ -63,6 +85,7 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
         return;
     }
 
+    readingAskedAt_ = readAskedAt_;
     const Reading& reading = report.Reading;
     const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;
     ShowReading(reading, notice);

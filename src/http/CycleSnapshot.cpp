@@ -1,5 +1,7 @@
 #include "http/CycleSnapshot.h"
 
+bool LiveReading(const CycleSnapshot& snapshot) { return snapshot.State == SensorState::Reading && !snapshot.Stale; }
+
 QString Caption(const CycleSnapshot& snapshot) {
     switch (snapshot.State) {
     case SensorState::NoDevice:
@@ -11,5 +13,7 @@ QString Caption(const CycleSnapshot& snapshot) {
     case SensorState::Reading:
         break;
     }
+    if (snapshot.Stale)
+        return QStringLiteral("нет данных");
     return snapshot.Text + QStringLiteral("°C");
 }

@@ -30,8 +30,15 @@ struct CycleSnapshot {
     QString Time;             // local time with its offset: "2009-03-05T09:07:03+03:00"
     int64_t TimeSeconds = 0;  // the same, since the epoch
     uint64_t ReadingsTotal = 0, FileWriteFailuresTotal = 0, SensorReadFailuresTotal = 0;
+    // The reading the window still shows is too old: no valid report came for the cycle's age limit.
+    bool Stale = false;
+    uint64_t TicksSkippedTotal = 0;    // ticks that asked no read, one being still outstanding
     std::deque<HistoryPoint> History;  // the last SeriesCount readings, oldest first
 };
 
-// The caption the window's label shows: "нет USB-датчика", "Соединение...", "нет сенсора", "23.50°C".
+// True while a reading is told: the window shows one and it is not stale.
+bool LiveReading(const CycleSnapshot& snapshot);
+
+// The caption the window's label shows: "нет USB-датчика", "Соединение...", "нет сенсора", "23.50°C";
+// but "нет данных" for a stale reading, which the window keeps showing.
 QString Caption(const CycleSnapshot& snapshot);

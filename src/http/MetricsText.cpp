@@ -41,12 +41,12 @@ std::string EscapedLabelValue(std::string_view value) {
 
 std::string MetricsText(const CycleSnapshot& s) {
     std::string out;
-    if (s.State == SensorState::Reading) {
+    if (LiveReading(s)) {
         Family(out, "korvelin_temperature_celsius", "gauge", "Temperature of the last reading, cut to tenths.");
         Sample(out, "korvelin_temperature_celsius", Number(s.Value));
     }
     Family(out, "korvelin_sensor_present", "gauge", "1 while a reading is shown, 0 otherwise.");
-    Sample(out, "korvelin_sensor_present", s.State == SensorState::Reading ? "1" : "0");
+    Sample(out, "korvelin_sensor_present", LiveReading(s) ? "1" : "0");
     if (s.Sensor) {
         Family(out, "korvelin_sensor_info", "gauge", "The watched device, by its ids and strings.");
         out.append("korvelin_sensor_info{vendor_id=\"")
@@ -71,5 +71,8 @@ std::string MetricsText(const CycleSnapshot& s) {
     Family(out, "korvelin_sensor_read_failures_total", "counter",
            "Reads of the device that gave no valid report since the start.");
     Sample(out, "korvelin_sensor_read_failures_total", std::to_string(s.SensorReadFailuresTotal));
+    Family(out, "korvelin_ticks_skipped_total", "counter",
+           "Reading ticks that asked nothing because the previous read was still outstanding.");
+    Sample(out, "korvelin_ticks_skipped_total", std::to_string(s.TicksSkippedTotal));
     return out;
 }

@@ -17,23 +17,27 @@ Monitoring::~Monitoring() = default;
 
 void Monitoring::Attached(const SnapshotSensor& sensor) {
     state_.State = SensorState::Connecting;
+    state_.Stale = false;
     state_.Sensor = sensor;
     Publish();
 }
 
 void Monitoring::Removed() {
     state_.State = SensorState::NoDevice;
+    state_.Stale = false;
     state_.Sensor.reset();
     Publish();
 }
 
 void Monitoring::SensorAbsent() {
     state_.State = SensorState::SensorAbsent;
+    state_.Stale = false;
     Publish();
 }
 
 void Monitoring::Reading(float value, const QString& text, const QString& time, int64_t timeSeconds) {
     state_.State = SensorState::Reading;
+    state_.Stale = false;
     state_.HasReading = true;
     state_.Value = value;
     state_.Text = text;
@@ -50,6 +54,16 @@ void Monitoring::Reading(float value, const QString& text, const QString& time, 
 
 void Monitoring::ReadFailed() {
     ++state_.SensorReadFailuresTotal;
+    Publish();
+}
+
+void Monitoring::TickSkipped() {
+    ++state_.TicksSkippedTotal;
+    Publish();
+}
+
+void Monitoring::ReadingGone() {
+    state_.Stale = true;
     Publish();
 }
 

@@ -26,6 +26,8 @@ public:
     void SensorAbsent();
     void Reading(float value, const QString& text, const QString& time, int64_t timeSeconds);
     void ReadFailed();
+    void TickSkipped();
+    void ReadingGone();  // the reading shown is stale until the next one
     void FileWriteFailed();
 
 private:

@@ -4,17 +4,22 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <charconv>
 #include <string>
 
-QByteArray ReadingJson(const CycleSnapshot& s) {
-    const bool shown = s.State == SensorState::Reading;
+QByteArray ReadingJson(const CycleSnapshot& s, int64_t nowSeconds) {
+    const bool shown = LiveReading(s);
+    // A clock set back shows a reading from the future as new, not as a negative age.
+    const auto age = static_cast<qint64>(std::max<int64_t>(nowSeconds - s.TimeSeconds, 0));
     QJsonObject reading{
         {QStringLiteral("temperature"), shown ? QJsonValue(ShortestDecimal(s.Value)) : QJsonValue()},
         {QStringLiteral("text"), shown ? QJsonValue(s.Text) : QJsonValue()},
         {QStringLiteral("time"), shown ? QJsonValue(s.Time) : QJsonValue()},
         {QStringLiteral("caption"), Caption(s)},
         {QStringLiteral("sensor"), QJsonValue()},
+        {QStringLiteral("stale"), s.Stale},
+        {QStringLiteral("age"), s.HasReading ? QJsonValue(age) : QJsonValue()},
     };
     if (s.Sensor)
         reading[QStringLiteral("sensor")] = QJsonObject{

@@ -9,7 +9,8 @@ class MqttLink;
 
 // The readings on an MQTT broker: <Topic>/state gets every valid reading; <Topic>/availability says
 // "online" while the window shows a reading and "offline" otherwise (no sensor, connecting, sensor
-// absent, program ended); with discovery, the sensor's Home Assistant config from its attach on.
+// absent, the reading gone stale, program ended); with discovery, the sensor's Home Assistant config
+// from its attach on.
 class MqttPublisher {
 public:
     MqttPublisher(const MqttSettings& settings, const QString& machine);

@@ -16,6 +16,9 @@ void TFormMain::ShowNoReading(const QString& Caption) {
 
 void TFormMain::ShowSensorAbsent() { ShowNoReading(QStringLiteral("нет сенсора")); }
 
+// The window keeps its last caption, as it always has; monitoring and MQTT tell the reading gone.
+void TFormMain::ShowReadingGone(const QString&) {}
+
 void TFormMain::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
     AddChartPoint(Reading.Value);
     Temperature->SetFontSize(40);

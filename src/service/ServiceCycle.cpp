@@ -78,10 +78,18 @@ void ServiceCycle::ShowSensorAbsent() {
 }
 
 void ServiceCycle::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
-    if (std::exchange(shown_, Shown::Reading) != Shown::Reading)
+    const Shown before = std::exchange(shown_, Shown::Reading);
+    if (before == Shown::ReadingGone)
+        Log::Change("reads recovered: reading " + Reading.ReadingText.toStdString() + "°C");
+    else if (before != Shown::Reading)
         Log::Change("reading " + Reading.ReadingText.toStdString() + "°C");
     if (Notice != AlarmNotice::None)
         Log::Change("alarm: " + AlarmMessage(Notice, Reading.ReadingText, Alarm->Limits()).toStdString());
+}
+
+void ServiceCycle::ShowReadingGone(const QString& Reason) {
+    shown_ = Shown::ReadingGone;
+    Log::Change("reading gone: " + Reason.toStdString());
 }
 
 void ServiceCycle::ShowError(const QString& Message) {

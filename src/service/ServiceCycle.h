@@ -19,11 +19,12 @@ protected:
     void ShowRemoved() override;
     void ShowSensorAbsent() override;
     void ShowReading(const ::Reading& Reading, AlarmNotice Notice) override;
+    void ShowReadingGone(const QString& Reason) override;
     void ShowError(const QString& Message) override;
 
 private:
     // What the last report showed, so that only a change is told.
-    enum class Shown { Nothing, SensorAbsent, Reading } shown_ = Shown::Nothing;
+    enum class Shown { Nothing, SensorAbsent, Reading, ReadingGone } shown_ = Shown::Nothing;
     bool stopped_ = false;
 };
 

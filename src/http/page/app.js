@@ -1,6 +1,7 @@
 "use strict";
 // Polls the program every second and shows what its window shows: the caption, the device, and the
-// chart of the last readings. No reload: the same page follows every new reading.
+// chart of the last readings. No reload: the same page follows every new reading. A stale reading is
+// greyed, with "нет данных" and its age, where the window keeps showing it.
 
 const chartWidth = 600;
 const chartHeight = 240;
@@ -9,13 +10,29 @@ function show(id, text) {
   document.getElementById(id).textContent = text;
 }
 
+// "5 с", "2 мин 5 с", "1 ч 2 мин".
+function ageText(seconds) {
+  if (seconds < 60) {
+    return seconds + " с";
+  }
+  const minutes = Math.floor(seconds / 60);
+  if (minutes < 60) {
+    return minutes + " мин " + (seconds % 60) + " с";
+  }
+  return Math.floor(minutes / 60) + " ч " + (minutes % 60) + " мин";
+}
+
 function showReading(reading) {
   show("caption", reading.caption);
   document.title = "Korvelin: " + reading.caption;
   const sensor = reading.sensor;
   show("sensor", sensor ? sensor.vendor + " " + sensor.product + " (" + sensor.vendor_id + ":" + sensor.product_id + ")" : "");
-  show("time", reading.time ? new Date(reading.time).toLocaleString() : "");
-  document.body.classList.remove("stale");
+  if (reading.stale) {
+    show("time", "последнее показание " + ageText(reading.age) + " назад");
+  } else {
+    show("time", reading.time ? new Date(reading.time).toLocaleString() : "");
+  }
+  document.body.classList.toggle("stale", reading.stale);
 }
 
 function showHistory(history) {
