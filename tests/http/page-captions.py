@@ -1,6 +1,6 @@
 """Loads a page in a running headless chromium through its DevTools protocol and prints the page's
-caption each time it changes, with whether the page is still the one first loaded (no reload), until
-the caption EXPECTED_LAST is seen or the time is up.
+caption each time it changes, with whether the page is still the one first loaded (no reload) and,
+while the page is greyed, the line under it, until the caption EXPECTED_LAST is seen or the time is up.
     /usr/bin/python3 page-captions.py DEVTOOLS_PORT URL SECONDS EXPECTED_LAST
 """
 import json
@@ -44,7 +44,9 @@ while time.monotonic() < deadline:
     if caption and caption != shown:
         shown = caption
         same_page = evaluate("window.korvelinFirstLoad === true")
-        print(f"{caption}|{'same page' if same_page else 'reloaded'}", flush=True)
+        greyed = evaluate("document.body.classList.contains('stale') ? document.getElementById('time').textContent : null")
+        print(f"{caption}|{'same page' if same_page else 'reloaded'}" + (f"|greyed: {greyed}" if greyed is not None else ""),
+              flush=True)
         if caption == last:
             break
     time.sleep(0.1)

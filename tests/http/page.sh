@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page in a real browser (headless chromium), served by korvelind: it shows the captions the
 # window shows, "нет USB-датчика", "Соединение...", the reading and then the next reading, without
-# a reload; it is served with its Content-Security-Policy and needs nothing from elsewhere.
+# a reload; a reading gone stale greyed, as "нет данных" with its age, until the next one; it is
+# served with its Content-Security-Policy and needs nothing from elsewhere.
 # shellcheck source=tests/http/lib.sh
 source "$(dirname "$0")/lib.sh"
 service_begin
@@ -13,6 +14,8 @@ cat > "$work/page.scenario" <<'SCENARIO'
 6  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
 6  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
 9  report sensor 00 00 18 00 55 aa 00 00 00    # 24.0
+11 fail   sensor                               # reads failing from 12: stale at 16
+19 report sensor 00 00 19 00 55 aa 00 00 00    # 25.0
 SCENARIO
 start_service "$run" "$work/page.scenario"
 wait_until "korvelind did not answer on port $port" answers "$port" /
@@ -25,13 +28,15 @@ grep -q '<meta name="viewport"' <<< "$page" || fail "the page has no viewport fo
 ! grep -Eq '<script>|<style|style=|https?://' <<< "$page" || fail "the page holds inline code or an outside address"
 
 start_browser
-/usr/bin/python3 "$(dirname "$0")/page-captions.py" "$devtools_port" "http://127.0.0.1:$port/" 30 '24.0°C' \
+/usr/bin/python3 "$(dirname "$0")/page-captions.py" "$devtools_port" "http://127.0.0.1:$port/" 40 '25.0°C' \
   > "$work/captions" || fail "the browser could not be driven"
 # Each caption once, in the window's order; a browser that started late saw fewer of the first ones,
-# but always both readings, and never a reload.
-expected=$'нет USB-датчика|same page\nСоединение...|same page\n23.50°C|same page\n24.0°C|same page'
-captions=$(cat "$work/captions")
-[[ $captions == *$'23.50°C|same page\n24.0°C|same page' && $expected == *"$captions" ]] ||
+# but always the readings, and never a reload. The stale reading's age is six or seven seconds as
+# first shown.
+expected=$'нет USB-датчика|same page\nСоединение...|same page\n23.50°C|same page\n24.0°C|same page\n'
+expected+=$'нет данных|same page|greyed: последнее показание N с назад\n25.0°C|same page'
+captions=$(sed -E 's/показание [67] с/показание N с/' "$work/captions")
+[[ $captions == *$'23.50°C|same page\n24.0°C|same page\nнет данных'* && $expected == *"$captions" ]] ||
   fail "the page showed"$'\n'"$captions"$'\n'"instead of"$'\n'"$expected"
 running "$service_pid" || fail "korvelind ended"
 passed
