@@ -5,12 +5,16 @@
 # shellcheck source=tests/service/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../service/lib.sh"
 
-# A TCP port nobody listens on now on 127.0.0.1.
+# A TCP port no socket uses now on this machine.
 free_port() {
-  local port
+  # Below the range the kernel takes outgoing connections' ports from, so that no client's
+  # connection can hold the port between this check and the server's bind.
+  local port first
+  read -r first _ </proc/sys/net/ipv4/ip_local_port_range
+  ((first > 21000)) || first=32768
   for _ in {1..50}; do
-    port=$((20000 + RANDOM % 30000))
-    ss -Htln "sport = :$port" | grep -q . || { echo "$port"; return 0; }
+    port=$((20000 + RANDOM % (first - 20000)))
+    ss -Htan "sport = :$port" | grep -q . || { echo "$port"; return 0; }
   done
   fail "no free port found"
 }
