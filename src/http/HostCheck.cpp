@@ -39,8 +39,7 @@ bool PortIs(std::string_view text, uint16_t port) {
         return false;
     // Digits, and any number of them (RFC 3986): leading zeros say the same port.
     text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
-    if (text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+    if (text.size() > 5 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
         return false;
     return std::stoi(std::string(text)) == port;
 }

@@ -111,8 +111,12 @@ HttpServer::HttpServer(const ListenAddress& address, const std::vector<std::stri
                        std::shared_ptr<const SnapshotBox> box)
     : served_(std::make_unique<Served>()) {
     Q_INIT_RESOURCE(page);
-    *served_ = {std::move(box),           MachineHosts(address, hosts), Resource(":/page/index.html"),
-                Resource(":/page/app.js"), Resource(":/page/app.css"),   Resource(":/page/favicon.ico")};
+    *served_ = {std::move(box),
+                MachineHosts(address, hosts),
+                Resource(":/page/index.html"),
+                Resource(":/page/app.js"),
+                Resource(":/page/app.css"),
+                Resource(":/page/favicon.ico")};
     const int fd = ListeningSocket(address, failure_);
     if (fd < 0) {
         failure_ = "cannot listen: " + failure_;

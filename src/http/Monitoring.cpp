@@ -1,11 +1,11 @@
 #include "http/Monitoring.h"
 
-#include "http/RetriedServer.h"
 #include "http/MetricsText.h"
+#include "http/RetriedServer.h"
 #include "http/SnapshotBox.h"
 
-Monitoring::Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts, int seriesCount,
-                       TextWriter writeText)
+Monitoring::Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts,
+                       int seriesCount, TextWriter writeText)
     : writeText_(std::move(writeText)), box_(std::make_shared<SnapshotBox>()) {
     if (listen) {
         seriesCount_ = static_cast<size_t>(seriesCount);
