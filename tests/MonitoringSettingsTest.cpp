@@ -66,6 +66,41 @@ TEST(MonitoringSettings, UnusableListenIsToldOnceAndServesNothing) {
     }
 }
 
+TEST(MonitoringSettings, HostsAreAListOfNamesSeparatedByCommas) {
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* Ini;
+        Names Hosts;
+        const char* Complaint;  // nullptr: none
+    } cases[] = {
+        {"", {}, nullptr},
+        {"[HTTP]\nHosts=\n", {}, nullptr},
+        {"[HTTP]\nHosts=korvelin.example\n", {"korvelin.example"}, nullptr},
+        {"[http]\nhosts= thermo.lan ,Korvelin.Example.,, my_box \n",
+         {"thermo.lan", "Korvelin.Example.", "my_box"},
+         nullptr},
+        {"[HTTP]\nHosts=[2001:db8::5], 192.168.1.5\n", {"2001:db8::5", "192.168.1.5"}, nullptr},
+        {"[HTTP]\nHosts=thermo.lan:23500, a.example\n",
+         {"a.example"},
+         "[HTTP] Hosts \"thermo.lan:23500\" is not a host name or an [IPV6] address; it is left out"},
+        {"[HTTP]\nHosts=two words\n", {}, "\"two words\" is not a host name"},
+        {"[HTTP]\nHosts=2001:db8::5\n", {}, "is not a host name or an [IPV6] address"},
+        {"[HTTP]\nHosts=[thermo.lan]\n", {}, "is not a host name or an [IPV6] address"},
+        {"[HTTP]\nHosts=*.example\n", {}, "is not a host name or an [IPV6] address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        std::vector<std::string> complaints;
+        EXPECT_EQ(ReadHttpHosts(ProfileReader::FromBytes(c.Ini), complaints), c.Hosts);
+        if (!c.Complaint) {
+            EXPECT_TRUE(complaints.empty());
+            continue;
+        }
+        ASSERT_EQ(complaints.size(), 1u);
+        EXPECT_NE(complaints[0].find(c.Complaint), std::string::npos) << complaints[0];
+    }
+}
+
 TEST(MonitoringSettings, TextFilePaths) {
     const struct {
         const char* Ini;

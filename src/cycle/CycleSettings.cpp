@@ -53,6 +53,7 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
     std::vector<std::string> complaints;
     const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName(), complaints);
     const auto listen = ReadHttpListen(ini, complaints);
+    const auto hosts = ReadHttpHosts(ini, complaints);
     const std::string metricsFile = ReadMetricsTextFile(ini, WorkDir, complaints);
     for (const std::string& complaint : complaints)
         Log::Problem(complaint);
@@ -67,7 +68,7 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
             writer = [this, metricsFile](const std::string& text) { WriteMetricsFile(metricsFile, text); };
         // The page's chart holds what the window's does.
         const int seriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
-        Monitor = std::make_unique<Monitoring>(listen, seriesCount, std::move(writer));
+        Monitor = std::make_unique<Monitoring>(listen, hosts, seriesCount, std::move(writer));
     }
     const AlarmLimits limits{ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
                              std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};

@@ -1,10 +1,10 @@
 #include "http/HttpServer.h"
 
+#include "http/HostCheck.h"
 #include "http/ListeningSocket.h"
 #include "http/MetricsText.h"
 #include "http/ReadingJson.h"
 #include "http/SnapshotBox.h"
-#include "os/Log.h"
 
 #include <microhttpd.h>
 #include <unistd.h>
@@ -22,7 +22,8 @@ constexpr unsigned IdleSeconds = 10;
 constexpr size_t ConnectionMemory = 16 * 1024;
 
 const char* const PagePolicy =
-    "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'self'; img-src 'self'";
+    "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'self'; img-src 'self'; "
+    "frame-ancestors 'none'";
 
 std::string Resource(const char* name) {
     QFile file(QString::fromLatin1(name));
@@ -40,7 +41,8 @@ struct Answer {
 
 struct HttpServer::Served {
     std::shared_ptr<const SnapshotBox> Box;
-    std::string Html, Script, Style;
+    AnsweredHosts Hosts;
+    std::string Html, Script, Style, Icon;
 };
 
 namespace {
@@ -58,6 +60,8 @@ Answer Route(const std::string& url, const CycleSnapshot& snapshot, const HttpSe
         return {MHD_HTTP_OK, page.Script, "text/javascript; charset=utf-8"};
     if (url == "/app.css")
         return {MHD_HTTP_OK, page.Style, "text/css; charset=utf-8"};
+    if (url == "/favicon.ico")
+        return {MHD_HTTP_OK, page.Icon, "image/png"};
     return {MHD_HTTP_NOT_FOUND, "not found\n"};
 }
 
@@ -68,6 +72,7 @@ MHD_Result Reply(MHD_Connection* connection, const Answer& answer, bool onlyGetA
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
     MHD_add_response_header(response, "Content-Security-Policy", PagePolicy);
+    MHD_add_response_header(response, "X-Frame-Options", "DENY");
     if (onlyGetAndHead)
         MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
     const MHD_Result queued = MHD_queue_response(connection, answer.Status, response);
@@ -75,10 +80,25 @@ MHD_Result Reply(MHD_Connection* connection, const Answer& answer, bool onlyGetA
     return queued;
 }
 
+// A path with an encoded NUL ("/metrics%00") would reach Route cut short at it and be answered as
+// the shorter path; it is left empty instead, which no request line can give, and refused.
+size_t Unescape(void*, MHD_Connection*, char* text) {
+    const size_t length = MHD_http_unescape(text);
+    if (std::strlen(text) == length)
+        return length;
+    *text = '\0';
+    return 0;
+}
+
 // Every request is answered at its first call, before any body it may carry: no request needs one.
 MHD_Result Respond(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*, const char*,
                    size_t*, void**) {
     const auto& served = *static_cast<const HttpServer::Served*>(cls);
+    const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+    if (!HostAnswered(host ? std::optional<std::string_view>(host) : std::nullopt, served.Hosts))
+        return Reply(connection, {MHD_HTTP_MISDIRECTED_REQUEST, "not a host this server answers for\n"}, false);
+    if (*url == '\0')
+        return Reply(connection, {MHD_HTTP_BAD_REQUEST, "a path with a NUL in it\n"}, false);
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
         return Reply(connection, {MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD\n"}, true);
     const std::shared_ptr<const CycleSnapshot> snapshot = served.Box->Get();
@@ -87,24 +107,30 @@ MHD_Result Respond(void* cls, MHD_Connection* connection, const char* url, const
 
 }  // namespace
 
-HttpServer::HttpServer(const ListenAddress& address, std::shared_ptr<const SnapshotBox> box)
+HttpServer::HttpServer(const ListenAddress& address, const std::vector<std::string>& hosts,
+                       std::shared_ptr<const SnapshotBox> box)
     : served_(std::make_unique<Served>()) {
     Q_INIT_RESOURCE(page);
-    *served_ = {std::move(box), Resource(":/page/index.html"), Resource(":/page/app.js"), Resource(":/page/app.css")};
-    std::string error;
-    const int fd = ListeningSocket(address, error);
+    *served_ = {std::move(box),
+                MachineHosts(address, hosts),
+                Resource(":/page/index.html"),
+                Resource(":/page/app.js"),
+                Resource(":/page/app.css"),
+                Resource(":/page/favicon.ico")};
+    const int fd = ListeningSocket(address, failure_);
     if (fd < 0) {
-        Log::Problem("HTTP " + address.Text() + ": cannot listen: " + error + "; nothing is served");
+        failure_ = "cannot listen: " + failure_;
         return;
     }
     const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | (address.Ipv6 ? MHD_USE_IPv6 : 0);
     daemon_ = MHD_start_daemon(flags, address.Port, nullptr, nullptr, &Respond, served_.get(), MHD_OPTION_LISTEN_SOCKET,
                                fd, MHD_OPTION_CONNECTION_LIMIT, TotalConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
                                ConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, IdleSeconds,
-                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_END);
+                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_UNESCAPE_CALLBACK,
+                               &Unescape, nullptr, MHD_OPTION_END);
     if (!daemon_) {
         close(fd);
-        Log::Problem("HTTP " + address.Text() + ": the server did not start; nothing is served");
+        failure_ = "the server did not start";
     }
 }
 

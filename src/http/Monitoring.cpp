@@ -1,14 +1,15 @@
 #include "http/Monitoring.h"
 
-#include "http/HttpServer.h"
 #include "http/MetricsText.h"
+#include "http/RetriedServer.h"
 #include "http/SnapshotBox.h"
 
-Monitoring::Monitoring(const std::optional<ListenAddress>& listen, int seriesCount, TextWriter writeText)
+Monitoring::Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts,
+                       int seriesCount, TextWriter writeText)
     : writeText_(std::move(writeText)), box_(std::make_shared<SnapshotBox>()) {
     if (listen) {
         seriesCount_ = static_cast<size_t>(seriesCount);
-        server_ = std::make_unique<HttpServer>(*listen, box_);
+        server_ = std::make_unique<RetriedServer>(*listen, hosts, box_);
     }
     Publish();
 }

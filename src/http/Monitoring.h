@@ -7,18 +7,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-class HttpServer;
+class RetriedServer;
 class SnapshotBox;
 
 // The reading cycle as monitoring sees it (opt-in): its state kept as a snapshot, served over HTTP
-// when an address is given, and handed as metrics text to a writer after every change when one is.
+// when an address is given (to requests meant for this machine or for `hosts`), and handed as
+// metrics text to a writer after every change when one is.
 class Monitoring {
 public:
     using TextWriter = std::function<void(const std::string& metrics)>;
 
     // Keeps the last seriesCount readings for the page's chart when it serves.
-    Monitoring(const std::optional<ListenAddress>& listen, int seriesCount, TextWriter writeText);
+    Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts, int seriesCount,
+               TextWriter writeText);
     ~Monitoring();
 
     void Attached(const SnapshotSensor& sensor);
@@ -37,5 +40,5 @@ private:
     size_t seriesCount_ = 0;
     TextWriter writeText_;
     std::shared_ptr<SnapshotBox> box_;
-    std::unique_ptr<HttpServer> server_;
+    std::unique_ptr<RetriedServer> server_;
 };

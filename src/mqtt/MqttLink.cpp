@@ -2,6 +2,7 @@
 
 #include "os/FileDescriptor.h"
 #include "os/Log.h"
+#include "os/RetrySchedule.h"
 
 #include <fcntl.h>
 #include <mosquitto.h>
@@ -24,8 +25,6 @@ namespace {
 constexpr int KeepAliveSeconds = 60;
 constexpr int QoS = 1;
 constexpr int LoopTimeoutMs = 100;  // how soon the thread notices a request to stop
-constexpr auto FirstRetry = 1s;
-constexpr auto LongestRetry = 60s;
 constexpr auto ConnectTimeout = 30s;
 constexpr auto GoodbyeTimeout = 2s;
 constexpr auto CloseTimeout = 3s;
@@ -271,16 +270,15 @@ bool Attempt(Shared& shared) {
 }
 
 void Run(std::shared_ptr<Shared> shared) {
-    auto retry = std::chrono::seconds(FirstRetry);
+    RetrySchedule retry;
     while (!shared->StopRequested()) {
         if (Attempt(*shared))
-            retry = FirstRetry;
+            retry.Succeeded();
         if (shared->StopRequested())
             break;
         shared->Report();
         std::unique_lock lock(shared->Mutex);
-        shared->Wake.wait_for(lock, retry, [&] { return shared->Stopping; });
-        retry = std::min<std::chrono::seconds>(retry * 2, LongestRetry);
+        shared->Wake.wait_for(lock, retry.Next(), [&] { return shared->Stopping; });
     }
     std::lock_guard lock(shared->Mutex);
     shared->Finished = true;

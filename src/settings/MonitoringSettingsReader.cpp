@@ -68,6 +68,35 @@ std::optional<ListenAddress> ReadHttpListen(const ProfileReader& ini, std::vecto
     return address;
 }
 
+std::vector<std::string> ReadHttpHosts(const ProfileReader& ini, std::vector<std::string>& complaints) {
+    std::vector<std::string> hosts;
+    const std::string value = Text(ini, "HTTP", "Hosts");
+    size_t begin = 0;
+    while (begin <= value.size()) {
+        const size_t end = std::min(value.find(',', begin), value.size());
+        std::string name = value.substr(begin, end - begin);
+        begin = end + 1;
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (name.empty())
+            continue;
+        const bool bracketed = name.size() > 2 && name.starts_with('[') && name.ends_with(']');
+        if (bracketed && IsAddress(AF_INET6, name.substr(1, name.size() - 2))) {
+            hosts.push_back(name.substr(1, name.size() - 2));
+            continue;
+        }
+        const bool hostName = std::all_of(name.begin(), name.end(), [](unsigned char c) {
+            return std::isalnum(c) != 0 || c == '.' || c == '-' || c == '_';
+        });
+        if (hostName)
+            hosts.push_back(name);
+        else
+            complaints.push_back("[HTTP] Hosts \"" + name +
+                                 "\" is not a host name or an [IPV6] address; it is left out");
+    }
+    return hosts;
+}
+
 std::string ReadMetricsTextFile(const ProfileReader& ini, const std::string& workDir,
                                 std::vector<std::string>& complaints) {
     const std::string value = Text(ini, "METRICS", "TextFile");

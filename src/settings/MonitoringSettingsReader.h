@@ -13,6 +13,12 @@
 // served.
 std::optional<ListenAddress> ReadHttpListen(const ProfileReader& ini, std::vector<std::string>& complaints);
 
+// [HTTP] Hosts: names besides the machine's own that requests may be meant for ("korvelin.example"
+// behind a proxy, say), separated by commas; blanks around a name are left out, and an IPv6 address
+// is written in brackets. An entry that is none of these (with a port, say) is told in one complaint
+// and left out.
+std::vector<std::string> ReadHttpHosts(const ProfileReader& ini, std::vector<std::string>& complaints);
+
 // [METRICS] TextFile: absent or empty, no file; otherwise the file's absolute path, a relative one
 // taken from the working directory. A name of a folder (ending in "/") is told in one complaint and
 // no file is written.

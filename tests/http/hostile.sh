@@ -4,7 +4,7 @@
 # - a request larger than the server takes is refused, not answered;
 # - a method other than GET and HEAD gets 405 with Allow, another path 404, HEAD no body;
 # - a device whose strings hold a backslash and a line feed is told in label values promtool takes;
-# - a port already taken is one line on stderr, and the readings go on;
+# - a port already taken is one line on stderr however often it is tried, and the readings go on;
 # - the history holds the last SeriesCount readings, and every failed write of KORVELIN.dat is counted;
 # - without [HTTP] and [METRICS] no port is opened and no file is written beside the reading files.
 # shellcheck source=tests/http/lib.sh
@@ -72,7 +72,7 @@ http_ini "$taken" "$port"
 taken_pid=$!
 xsession_keep "$taken_pid"
 wait_until "the second service wrote no reading" test -s "$taken/KORVELIN.dat"
-wait_until "the taken port was not told" said "$taken" "HTTP 127.0.0.1:$port: cannot listen: Address already in use; nothing is served"
+wait_until "the taken port was not told" said "$taken" "HTTP 127.0.0.1:$port: cannot listen: Address already in use; retrying"
 [[ $(grep -c HTTP "$taken/service.log") == 1 ]] || fail "the taken port was told more than once: $(cat "$taken/service.log")"
 
 # Without the keys: no port of its own, and only the reading files.

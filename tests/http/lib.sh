@@ -66,14 +66,14 @@ prometheus_query() {
   curl -sS --fail --max-time 5 "http://127.0.0.1:$prometheus_port/api/v1/query" --data-urlencode "query=$1"
 }
 
-# start_browser: headless chromium with a profile of its own and its DevTools on a free loopback
-# port (devtools_port). Its helpers (zygote, renderers) outlive its first process and write to the
+# start_browser [OPTION...]: headless chromium with a profile of its own, the options and its
+# DevTools on a free loopback port (devtools_port). Its helpers (zygote, renderers) outlive its first process and write to the
 # profile: it runs in a process group of its own, and a guard stops the whole group and waits for
 # its last process before the scenario's directory is removed.
 start_browser() {
   devtools_port=$(free_port)
   setsid chromium --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir="$work/chromium" \
-    --remote-debugging-address=127.0.0.1 --remote-debugging-port="$devtools_port" about:blank \
+    --remote-debugging-address=127.0.0.1 --remote-debugging-port="$devtools_port" "$@" about:blank \
     > "$work/chromium.log" 2>&1 &
   local group=$!
   (

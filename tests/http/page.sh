@@ -21,7 +21,7 @@ start_service "$run" "$work/page.scenario"
 wait_until "korvelind did not answer on port $port" answers "$port" /
 
 headers=$(curl -sS -D - -o /dev/null "http://127.0.0.1:$port/")
-grep -qix "content-security-policy: default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'self'; img-src 'self'"$'\r' <<< "$headers" ||
+grep -qix "content-security-policy: default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'self'; img-src 'self'; frame-ancestors 'none'"$'\r' <<< "$headers" ||
   fail "the page is not served with its policy:"$'\n'"$headers"
 page=$(get "$port" /)
 grep -q '<meta name="viewport"' <<< "$page" || fail "the page has no viewport for a phone"
