@@ -1,8 +1,9 @@
 #pragma once
 
+#include "http/SharedHistory.h"
+
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <optional>
 
 // What the window would show: the label's four kinds of caption.
@@ -12,11 +13,6 @@ enum class SensorState { NoDevice, Connecting, SensorAbsent, Reading };
 struct SnapshotSensor {
     QString Vendor, Product;
     uint16_t VendorId = 0, ProductId = 0;
-};
-
-struct HistoryPoint {
-    int64_t Time = 0;  // seconds since the epoch
-    float Value = 0;   // as charted
 };
 
 // The reading cycle's state as monitoring tells it: made on the cycle's thread, read by the server.
@@ -30,7 +26,7 @@ struct CycleSnapshot {
     QString Time;             // local time with its offset: "2009-03-05T09:07:03+03:00"
     int64_t TimeSeconds = 0;  // the same, since the epoch
     uint64_t ReadingsTotal = 0, FileWriteFailuresTotal = 0, SensorReadFailuresTotal = 0;
-    std::deque<HistoryPoint> History;  // the last SeriesCount readings, oldest first
+    SharedHistory History;  // the last SeriesCount readings
 };
 
 // The caption the window's label shows: "нет USB-датчика", "Соединение...", "нет сенсора", "23.50°C".
