@@ -11,7 +11,7 @@
 // temperature, text and time are null while no reading is shown, sensor while no device is watched.
 QByteArray ReadingJson(const CycleSnapshot& snapshot);
 
-// The most points one answer of /api/history holds: about 240 kB, however long the chart.
+// The most points one answer of /api/history holds: at most about 240 kB, however long the chart.
 constexpr uint64_t HistoryAnswerPoints = 10000;
 
 // /api/history?after=N: {"points":[[1236233223,23.5],...],"oldest":1,"last":3,"more":false}: the
