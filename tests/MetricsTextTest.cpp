@@ -1,5 +1,6 @@
 #include "http/MetricsText.h"
 #include "http/ReadingJson.h"
+#include "util/HistoryOf.h"
 #include "util/ShownSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -148,9 +149,10 @@ TEST(ReadingJson, HostileDeviceStringsStayStrings) {
 
 TEST(ReadingJson, History) {
     CycleSnapshot s;
-    EXPECT_EQ(HistoryJson(s).toStdString(), R"({"points":[]})");
-    s.History = {{1236233223, 23.5f}, {1236233225, -0.0f}, {1236233227, 10.2f}};
-    EXPECT_EQ(HistoryJson(s).toStdString(), R"({"points":[[1236233223,23.5],[1236233225,0],[1236233227,10.2]]})");
+    EXPECT_EQ(HistoryJson(s, 0).toStdString(), R"({"points":[],"oldest":1,"last":0,"more":false})");
+    s.History = HistoryOf({{1236233223, 23.5f}, {1236233225, -0.0f}, {1236233227, 10.2f}});
+    EXPECT_EQ(HistoryJson(s, 0).toStdString(),
+              R"({"points":[[1236233223,23.5],[1236233225,0],[1236233227,10.2]],"oldest":1,"last":3,"more":false})");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "http/ReadingJson.h"
 #include "mqtt/MqttMessages.h"
 #include "os/ShortestDecimal.h"
+#include "util/HistoryOf.h"
 #include "util/ShownSnapshot.h"
 #include "util/UsersLocale.h"
 
@@ -16,7 +17,7 @@ class NumbersUnderUsersLocale : public ::testing::TestWithParam<const char*> {};
 
 CycleSnapshot Shown(float value, const char* text) {
     CycleSnapshot s = ShownSnapshot(value, text);
-    s.History = {{1236233223, value}};
+    s.History = HistoryOf({{1236233223, value}});
     return s;
 }
 
@@ -44,7 +45,8 @@ TEST_P(NumbersUnderUsersLocale, ReadingsKeepTheirDecimalPoint) {
         const CycleSnapshot s = Shown(c.Value, c.Text);
         const std::string reading = ReadingJson(s).toStdString();
         EXPECT_TRUE(Holds(reading, ",\"temperature\":" + c.Written + ",")) << reading;
-        EXPECT_EQ(HistoryJson(s).toStdString(), "{\"points\":[[1236233223," + c.Written + "]]}");
+        EXPECT_EQ(HistoryJson(s, 0).toStdString(),
+                  "{\"points\":[[1236233223," + c.Written + "]],\"oldest\":1,\"last\":1,\"more\":false}");
         EXPECT_TRUE(Holds(MetricsText(s), "\nkorvelin_temperature_celsius " + c.Written + "\n"));
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "http/SharedHistory.h"
+
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <optional>
 
 // What the window would show: the label's four kinds of caption.
@@ -12,11 +13,6 @@ enum class SensorState { NoDevice, Connecting, SensorAbsent, Reading };
 struct SnapshotSensor {
     QString Vendor, Product;
     uint16_t VendorId = 0, ProductId = 0;
-};
-
-struct HistoryPoint {
-    int64_t Time = 0;  // seconds since the epoch
-    float Value = 0;   // as charted
 };
 
 // The reading cycle's state as monitoring tells it: made on the cycle's thread, read by the server.
@@ -33,7 +29,7 @@ struct CycleSnapshot {
     // The reading the window still shows is too old: no valid report came for the cycle's age limit.
     bool Stale = false;
     uint64_t TicksSkippedTotal = 0;    // ticks that asked no read, one being still outstanding
-    std::deque<HistoryPoint> History;  // the last SeriesCount readings, oldest first
+    SharedHistory History;  // the last SeriesCount readings
 };
 
 // True while a reading is told: the window shows one and it is not stale.

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -64,13 +65,22 @@ struct HttpServer::Served {
 
 namespace {
 
-Answer Route(const std::string& url, const CycleSnapshot& snapshot, const HttpServer::Served& page) {
+Answer History(MHD_Connection* connection, const CycleSnapshot& snapshot) {
+    const std::optional<uint64_t> after =
+        HistoryAfter(MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after"));
+    if (!after)
+        return {MHD_HTTP_BAD_REQUEST, "after= takes the number of a point\n"};
+    return {MHD_HTTP_OK, HistoryJson(snapshot, *after).toStdString(), "application/json"};
+}
+
+Answer Route(MHD_Connection* connection, const std::string& url, const CycleSnapshot& snapshot,
+             const HttpServer::Served& page) {
     if (url == "/metrics")
         return {MHD_HTTP_OK, MetricsText(snapshot), MetricsContentType};
     if (url == "/api/reading")
         return {MHD_HTTP_OK, ReadingJson(snapshot).toStdString(), "application/json"};
     if (url == "/api/history")
-        return {MHD_HTTP_OK, HistoryJson(snapshot).toStdString(), "application/json"};
+        return History(connection, snapshot);
     if (url == "/")
         return {MHD_HTTP_OK, page.Html, "text/html; charset=utf-8"};
     if (url == "/app.js")
@@ -139,7 +149,7 @@ MHD_Result Respond(void* cls, MHD_Connection* connection, const char* url, const
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
         return Reply(connection, {MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD\n"}, true);
     const std::shared_ptr<const CycleSnapshot> snapshot = served.Box->Get();
-    return Reply(connection, Route(url, *snapshot, served), false);
+    return Reply(connection, Route(connection, url, *snapshot, served), false);
 }
 
 std::string AddressOf(MHD_Connection* connection) {

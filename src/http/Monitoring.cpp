@@ -6,11 +6,11 @@
 
 Monitoring::Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts,
                        int seriesCount, TextWriter writeText)
-    : writeText_(std::move(writeText)), box_(std::make_shared<SnapshotBox>()) {
-    if (listen) {
-        seriesCount_ = static_cast<size_t>(seriesCount);
+    : history_(listen ? static_cast<size_t>(seriesCount) : 0),
+      writeText_(std::move(writeText)),
+      box_(std::make_shared<SnapshotBox>()) {
+    if (listen)
         server_ = std::make_unique<RetriedServer>(*listen, hosts, box_);
-    }
     Publish();
 }
 
@@ -45,11 +45,8 @@ void Monitoring::Reading(float value, const QString& text, const QString& time, 
     state_.Time = time;
     state_.TimeSeconds = timeSeconds;
     ++state_.ReadingsTotal;
-    if (seriesCount_ > 0) {
-        state_.History.push_back({timeSeconds, value});
-        if (state_.History.size() > seriesCount_)
-            state_.History.pop_front();
-    }
+    history_.Add({timeSeconds, value});
+    state_.History = history_.History();
     Publish();
 }
 

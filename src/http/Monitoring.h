@@ -37,7 +37,7 @@ private:
     void Publish();
 
     CycleSnapshot state_;
-    size_t seriesCount_ = 0;
+    HistoryRecorder history_;
     TextWriter writeText_;
     std::shared_ptr<SnapshotBox> box_;
     std::unique_ptr<RetriedServer> server_;

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 QByteArray ReadingJson(const CycleSnapshot& s, int64_t nowSeconds) {
@@ -31,20 +32,46 @@ QByteArray ReadingJson(const CycleSnapshot& s, int64_t nowSeconds) {
     return QJsonDocument(reading).toJson(QJsonDocument::Compact);
 }
 
-// Written by hand: a million points through QJsonArray would take a second on every poll.
-QByteArray HistoryJson(const CycleSnapshot& s) {
+namespace {
+
+void AppendNumber(std::string& out, auto number) {
+    char text[32];
+    out.append(text, std::to_chars(text, text + sizeof text, number).ptr);
+}
+
+}  // namespace
+
+// Written by hand: ten thousand points through QJsonArray would take milliseconds on every poll.
+QByteArray HistoryJson(const CycleSnapshot& s, uint64_t after) {
+    const SharedHistory& history = s.History;
+    const uint64_t first = after < history.Oldest() || after > history.Newest() ? history.Oldest() : after + 1;
+    const uint64_t last = std::min(history.Newest(), first + HistoryAnswerPoints - 1);
     std::string out = "{\"points\":[";
-    out.reserve(out.size() + s.History.size() * 24);
-    char number[32];
-    for (const HistoryPoint& point : s.History) {
-        if (out.back() != '[')
+    out.reserve(out.size() + (last + 1 - first) * 24 + 80);
+    for (uint64_t number = first; number <= last; ++number) {
+        if (number != first)
             out += ',';
         out += '[';
-        out.append(number, std::to_chars(number, number + sizeof number, point.Time).ptr);
+        AppendNumber(out, history[number].Time);
         out += ',';
-        out.append(number, std::to_chars(number, number + sizeof number, point.Value + 0.0f).ptr);
+        AppendNumber(out, history[number].Value + 0.0f);
         out += ']';
     }
-    out += "]}";
+    out += "],\"oldest\":";
+    AppendNumber(out, history.Oldest());
+    out += ",\"last\":";
+    AppendNumber(out, std::max(last, first - 1));
+    out += last < history.Newest() ? ",\"more\":true}" : ",\"more\":false}";
     return QByteArray::fromStdString(out);
+}
+
+std::optional<uint64_t> HistoryAfter(const char* text) {
+    if (!text)
+        return 0;
+    const char* end = text + std::strlen(text);
+    uint64_t after = 0;
+    const auto [stop, error] = std::from_chars(text, end, after);
+    if (error != std::errc() || stop != end || stop == text)
+        return std::nullopt;
+    return after;
 }

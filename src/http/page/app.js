@@ -35,8 +35,7 @@ function showReading(reading) {
   document.body.classList.toggle("stale", reading.stale);
 }
 
-function showHistory(history) {
-  const points = history.points;
+function showHistory(points) {
   const line = document.getElementById("line");
   if (points.length === 0) {
     line.setAttribute("points", "");
@@ -74,11 +73,39 @@ async function fetchJson(path) {
   return answer.json();
 }
 
+// The chart's points as the page holds them, numbered as the service numbers them: first the oldest,
+// last the newest. The service answers a bounded page at a time, so the page asks only for the points
+// after its newest, page after page until it has them all.
+const history = { points: [], first: 1, last: 0 };
+
+async function fetchHistory() {
+  for (;;) {
+    const answer = await fetchJson("/api/history?after=" + history.last);
+    const from = answer.last - answer.points.length + 1;
+    if ((answer.points.length > 0 && from !== history.last + 1) || answer.last < history.last) {
+      // Not the points after ours: the service started again, or ours were dropped while the page was away.
+      history.points = [];
+      history.first = from;
+    }
+    for (const point of answer.points) {
+      history.points.push(point);
+    }
+    history.last = answer.last;
+    if (answer.oldest > history.first) {
+      history.points.splice(0, answer.oldest - history.first);
+      history.first = answer.oldest;
+    }
+    if (!answer.more) {
+      return history.points;
+    }
+  }
+}
+
 async function poll() {
   try {
-    const [reading, history] = await Promise.all([fetchJson("/api/reading"), fetchJson("/api/history")]);
+    const [reading, points] = await Promise.all([fetchJson("/api/reading"), fetchHistory()]);
     showReading(reading);
-    showHistory(history);
+    showHistory(points);
   } catch (error) {
     document.body.classList.add("stale");
   }
