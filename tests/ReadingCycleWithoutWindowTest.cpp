@@ -1,3 +1,4 @@
+#include "cycle/MonitoringOutput.h"
 #include "cycle/ReadingCycle.h"
 #include "cycle/SensorReport.h"
 #include "hid/FeatureReader.h"
@@ -119,7 +120,7 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
         LoggedCycle cycle(std::move(backend));
         cycle.Filters = {"*", "*", "*", "*"};
         cycle.GetTempMs = 2000;
-        cycle.Monitor = std::make_unique<Monitoring>(std::nullopt, std::vector<std::string>{}, 5, [&](const std::string& text) { metrics = text; });
+        cycle.Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(std::nullopt, std::vector<std::string>{}, 5, [&](const std::string& text) { metrics = text; })));
         SimulatedHid::Sensor sensor;
         sensor.Report = valid;
         hid.Plug("s1", std::move(sensor));

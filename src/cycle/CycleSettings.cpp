@@ -1,5 +1,7 @@
 #include "cycle/ReadingCycle.h"
 
+#include "cycle/MonitoringOutput.h"
+#include "cycle/MqttOutput.h"
 #include "http/Monitoring.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
@@ -57,10 +59,14 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
     const std::string metricsFile = ReadMetricsTextFile(ini, WorkDir, complaints);
     for (const std::string& complaint : complaints)
         Log::Problem(complaint);
+    Outputs.clear();
+    Mqtt = nullptr;
     if (mqtt) {
         if (!mqtt->Password.isEmpty())
             WarnIfOthersMayRead(WorkDir + "/KORVELIN.ini");
-        Mqtt = std::make_unique<MqttPublisher>(*mqtt, QSysInfo::machineHostName());
+        auto output = std::make_unique<MqttOutput>(std::make_unique<MqttPublisher>(*mqtt, QSysInfo::machineHostName()));
+        Mqtt = &output->Publisher();
+        Outputs.push_back(std::move(output));
     }
     if (listen || !metricsFile.empty()) {
         Monitoring::TextWriter writer;
@@ -68,7 +74,8 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
             writer = [this, metricsFile](const std::string& text) { WriteMetricsFile(metricsFile, text); };
         // The page's chart holds what the window's does.
         const int seriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
-        Monitor = std::make_unique<Monitoring>(listen, hosts, seriesCount, std::move(writer));
+        Outputs.push_back(std::make_unique<MonitoringOutput>(
+            std::make_unique<Monitoring>(listen, hosts, seriesCount, std::move(writer))));
     }
     const AlarmLimits limits{ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
                              std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};

@@ -1,8 +1,6 @@
 #include "cycle/ReadingCycle.h"
 
 #include "hid/HidDevice.h"
-#include "http/Monitoring.h"
-#include "mqtt/MqttPublisher.h"
 #include "os/Timer.h"
 
 namespace {
@@ -31,10 +29,8 @@ void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
     Device->OpenFile();
     Filters = {product, vendor, productId, vendorId};
     ShowAttached();
-    if (Mqtt)
-        Mqtt->Attached({product, vendor, HidDev->VendorID(), HidDev->ProductID()});
-    if (Monitor)
-        Monitor->Attached({vendor, product, HidDev->VendorID(), HidDev->ProductID()});
+    const WatchedSensor sensor{product, vendor, HidDev->VendorID(), HidDev->ProductID()};
+    Tell([&sensor](CycleObserver& output) { output.Attached(sensor); });
 }
 
 void ReadingCycle::HidDeviceControllerRemoval(HidDevice* HidDev) {
@@ -48,8 +44,5 @@ void ReadingCycle::HidDeviceControllerRemoval(HidDevice* HidDev) {
     LastStamp.clear();
     ShowRemoved();
     Device = nullptr;
-    if (Mqtt)
-        Mqtt->NoReading();
-    if (Monitor)
-        Monitor->Removed();
+    Tell([](CycleObserver& output) { output.Removed(); });
 }

@@ -3,8 +3,6 @@
 #include "hid/FeatureReader.h"
 #include "hid/HidDevice.h"
 #include "hid/HidDeviceController.h"
-#include "http/Monitoring.h"
-#include "mqtt/MqttPublisher.h"
 #include "os/Timer.h"
 
 ReadingCycle::ReadingCycle(std::unique_ptr<HidBackend> hid)
@@ -29,9 +27,5 @@ void ReadingCycle::StopCycle() {
         Device->CloseFile();
     // Nothing is read after the end, not even at a tick the event loop still delivers before it stops.
     TimerGetTemp->SetEnabled(false);
-    if (Mqtt)
-        Mqtt->Close();
-    // Nothing is read any more: a collector that reads the metrics file later finds no temperature.
-    if (Monitor)
-        Monitor->Removed();
+    Tell([](CycleObserver& output) { output.Stopped(); });
 }

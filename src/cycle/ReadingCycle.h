@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycle/CycleObserver.h"
 #include "cycle/TemperatureAlarm.h"
 #include "hid/HidBackend.h"
 #include "os/HandlerGuard.h"
@@ -17,15 +18,14 @@
 class FeatureReader;
 class HidDevice;
 class HidDeviceController;
-class Monitoring;
 class MqttPublisher;
 class Timer;
 struct Reading;
 
 // The reading cycle, without a window: which device is watched, the tick that reads it, the
-// report's decoding, the two reading files, the alarm and MQTT. What it finds it hands to its face
-// (the window, or the service's log) through the Show* steps, at the moments the window has always
-// shown them.
+// report's decoding, the two reading files and the alarm. What it finds it hands to its face (the
+// window, or the service's log) through the Show* steps, at the moments the window has always shown
+// them, and then to each of its outputs in turn.
 class ReadingCycle {
     QObject components_;  // owns the controller, the timer and the reader: made before them
 
@@ -36,9 +36,11 @@ public:
     // Components.
     ::HidDeviceController* HidDeviceController;
     Timer* TimerGetTemp;
-    FeatureReader* Reader;                // reads the watched device's report off the face's thread
-    std::unique_ptr<MqttPublisher> Mqtt;  // only with [MQTT] Host set in KORVELIN.ini
-    std::unique_ptr<Monitoring> Monitor;  // only with [HTTP] Listen or [METRICS] TextFile set
+    FeatureReader* Reader;  // reads the watched device's report off the face's thread
+    // Told of every event after the face, in this order: MQTT with [MQTT] Host set in KORVELIN.ini,
+    // then monitoring with [HTTP] Listen or [METRICS] TextFile set.
+    std::vector<std::unique_ptr<CycleObserver>> Outputs;
+    const MqttPublisher* Mqtt = nullptr;  // MQTT's output's, while there is one
 
     // The cycle's state.
     QString LastStamp;
@@ -75,7 +77,7 @@ public:
 
 protected:
     // The end: a read still running is shown nowhere, the watched device is closed and read no more,
-    // MQTT says goodbye, monitoring tells no sensor.
+    // and the outputs are told.
     void StopCycle();
 
     // What the face shows, each after the cycle's own steps.
@@ -90,6 +92,11 @@ protected:
     virtual void ShowError(const QString& Message) = 0;
 
 private:
+    template <typename Event>
+    void Tell(Event&& event) {
+        for (const std::unique_ptr<CycleObserver>& output : Outputs)
+            event(*output);
+    }
     template <typename Handler>
     void Guard(Handler&& handler) {
         GuardHandler(std::forward<Handler>(handler), [this](const QString& message) { ShowError(message); });
@@ -106,7 +113,7 @@ private:
     std::optional<int64_t> readingAskedAt_;
     // cycle/Readings.cpp: one read of the watched device, and the rest of the cycle on its return.
     void ReadDevice();
-    // A reading older than the limit is told gone, once, to the face, MQTT and monitoring together.
+    // A reading older than the limit is told gone, once, to the face and the outputs together.
     void CheckReadingAge();
     // cycle/ReadingFiles.cpp: one reading file written, and its failing told once.
     void Replace(const char* name, const std::string& line);

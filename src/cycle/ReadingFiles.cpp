@@ -2,7 +2,6 @@
 
 #include "cycle/FileWrites.h"
 #include "cycle/TimeStamp.h"
-#include "http/Monitoring.h"
 #include "os/CodePage.h"
 #include "os/Log.h"
 
@@ -38,8 +37,8 @@ void ReadingCycle::Replace(const char* name, const std::string& line) {
     errno = 0;
     const bool written = ReplaceFile(path, line);
     TellWrite(written, errno, path, presentFailing_);
-    if (!written && Monitor)
-        Monitor->FileWriteFailed();
+    if (!written)
+        Tell([](CycleObserver& output) { output.FileWriteFailed(); });
     // Only a run killed in the middle of a write leaves temporary files, so they are looked for after
     // the first write that succeeds, not at every reading: a large folder would be listed every time.
     if (written && !leftoversRemoved_)
@@ -53,8 +52,8 @@ void ReadingCycle::Append(const char* name, const std::string& line) {
     errno = 0;
     const bool written = AppendToFile(path, line);
     TellWrite(written, errno, path, historyFailing_);
-    if (!written && Monitor)
-        Monitor->FileWriteFailed();
+    if (!written)
+        Tell([](CycleObserver& output) { output.FileWriteFailed(); });
 }
 
 void ReadingCycle::WriteMetricsFile(const std::string& path, const std::string& text) {

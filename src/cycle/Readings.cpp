@@ -3,9 +3,6 @@
 #include "cycle/SensorReport.h"
 #include "hid/FeatureReader.h"
 #include "hid/HidDevice.h"
-#include "http/Monitoring.h"
-#include "mqtt/MqttMessages.h"
-#include "mqtt/MqttPublisher.h"
 #include "os/Clock.h"
 #include "os/Timer.h"
 
@@ -25,8 +22,7 @@ void ReadingCycle::TimerGetTempTimer(QObject*) {
     CheckReadingAge();
     if (Reader->Busy()) {
         tickDuringReadIn_ = watchChanges_;
-        if (Monitor)
-            Monitor->TickSkipped();
+        Tell([](CycleObserver& output) { output.TickSkipped(); });
         return;
     }
     ReadDevice();
@@ -43,10 +39,7 @@ void ReadingCycle::CheckReadingAge() {
                                ? QStringLiteral("a read hangs, no answer for %1 s").arg((now - readAskedAt_) / 1000)
                                : QStringLiteral("reads failing, no valid report for %1 s").arg(sinceReading / 1000);
     ShowReadingGone(reason);
-    if (Mqtt)
-        Mqtt->NoReading();
-    if (Monitor)
-        Monitor->ReadingGone();
+    Tell([](CycleObserver& output) { output.ReadingGone(); });
 }
 
 void ReadingCycle::ReadDevice() {
@@ -73,15 +66,11 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
     if (report.Kind == ReportKind::SensorAbsent) {
         readingAskedAt_.reset();
         ShowSensorAbsent();
-        if (Mqtt)
-            Mqtt->NoReading();
-        if (Monitor)
-            Monitor->SensorAbsent();
+        Tell([](CycleObserver& output) { output.SensorAbsent(); });
         return;
     }
     if (report.Kind == ReportKind::Invalid) {
-        if (Monitor)
-            Monitor->ReadFailed();
+        Tell([](CycleObserver& output) { output.ReadFailed(); });
         return;
     }
 
@@ -92,8 +81,5 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
     const QDateTime now = QDateTime::currentDateTime();
-    if (Mqtt)
-        Mqtt->Reading(reading.Value, reading.ReadingText, now);
-    if (Monitor)
-        Monitor->Reading(reading.Value, reading.ReadingText, IsoTimeWithOffset(now), now.toSecsSinceEpoch());
+    Tell([&reading, &now](CycleObserver& output) { output.Reading(reading, now); });
 }

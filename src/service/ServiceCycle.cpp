@@ -33,7 +33,7 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
     std::string line = "HID ProductName=" + Quoted(f.ProductName) + " VendorName=" + Quoted(f.VendorName) +
                        " ProductID=" + Quoted(f.ProductID) + " VendorID=" + Quoted(f.VendorID) +
                        "; TIMERS GetTemp=" + std::to_string(cycle.GetTempMs / 1000) +
-                       " Counter=" + std::to_string(cycle.Counter) + "; " + DescribeMqtt(cycle.Mqtt.get());
+                       " Counter=" + std::to_string(cycle.Counter) + "; " + DescribeMqtt(cycle.Mqtt);
     if (cycle.Alarm) {
         const AlarmLimits& limits = cycle.Alarm->Limits();
         line += "; ALARM High=" + Limit(limits.High) + " Low=" + Limit(limits.Low) +

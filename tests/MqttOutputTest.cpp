@@ -1,0 +1,111 @@
+#include "cycle/MqttOutput.h"
+#include "cycle/SensorReport.h"
+#include "mqtt/MqttPublisher.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+
+namespace {
+
+// A loopback port nobody listens on now.
+int FreePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), length);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+// A mosquitto of the test's own on loopback, stopped with the test however it ends.
+class MqttOutputOnABroker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = FreePort();
+        QFile config(dir.filePath("mosquitto.conf"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(
+            QStringLiteral("persistence false\nlistener %1 127.0.0.1\nallow_anonymous true\n").arg(port).toUtf8());
+        config.close();
+        broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config.fileName()});
+        ASSERT_TRUE(broker.waitForStarted()) << "mosquitto (scripts/setup installs it)";
+    }
+    void TearDown() override {
+        broker.kill();
+        broker.waitForFinished();
+    }
+
+    // The value the broker keeps for topic; empty when it keeps none.
+    QByteArray Retained(const QString& topic) {
+        QProcess sub;
+        sub.start(QStringLiteral("mosquitto_sub"),
+                  {"-h", "127.0.0.1", "-p", QString::number(port), "-t", topic, "-C", "1", "-W", "1"});
+        sub.waitForFinished();
+        return sub.readAllStandardOutput().trimmed();
+    }
+    // The link publishes from a thread of its own: the value kept once it is `expected`, or after
+    // five seconds.
+    QByteArray RetainedOnceIs(const QString& topic, const QByteArray& expected) {
+        QByteArray value = Retained(topic);
+        for (QDeadlineTimer deadline(5000); value != expected && !deadline.hasExpired(); value = Retained(topic))
+            QThread::msleep(20);
+        return value;
+    }
+
+    QTemporaryDir dir;
+    int port = 0;
+    QProcess broker;
+};
+
+// Availability is "online" exactly while a reading is current: every event that ends one says
+// "offline", each reading says "online" after its state, and the end leaves "offline" behind.
+TEST_F(MqttOutputOnABroker, TheOutputTellsAvailabilityAsEachEventLeavesIt) {
+    MqttSettings settings;
+    settings.Host = QStringLiteral("127.0.0.1");
+    settings.Port = port;
+    settings.Topic = QStringLiteral("korvelin/pc");
+    MqttOutput output(std::make_unique<MqttPublisher>(settings, QStringLiteral("pc")));
+    const QString availability = QStringLiteral("korvelin/pc/availability");
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1236233223, Qt::UTC);
+
+    output.Attached({QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503});
+    ASSERT_EQ(RetainedOnceIs(availability, "offline"), "offline");
+    const QByteArray config = Retained(QStringLiteral("homeassistant/sensor/+/config"));
+    EXPECT_TRUE(config.contains("\"Thermo\"") && config.contains("\"Korvelin\"")) << config.constData();
+
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+    } ends[] = {
+        {"sensor absent", [&] { output.SensorAbsent(); }},
+        {"reading gone", [&] { output.ReadingGone(); }},
+        {"removed", [&] { output.Removed(); }},
+        {"stopped", [&] { output.Stopped(); }},
+    };
+    int reading = 0;
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.Name);
+        const QString text = QStringLiteral("2%1.50").arg(reading++);
+        output.Reading({false, text, text.toFloat()}, at);
+        EXPECT_EQ(RetainedOnceIs(availability, "online"), "online");
+        EXPECT_EQ(RetainedOnceIs(QStringLiteral("korvelin/pc/state"), StateMessage(text.toFloat(), text, at)),
+                  StateMessage(text.toFloat(), text, at));
+        end.End();
+        EXPECT_EQ(RetainedOnceIs(availability, "offline"), "offline");
+    }
+}
+
+}  // namespace
