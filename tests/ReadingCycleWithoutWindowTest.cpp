@@ -18,9 +18,9 @@
 namespace {
 
 // A face that writes down what the cycle shows it, in order.
-class LoggedCycle : public ReadingCycle {
+class LoggedCycle : public CycleFace, public ReadingCycle {
 public:
-    explicit LoggedCycle(std::unique_ptr<SimulatedHid> hid) : ReadingCycle(std::move(hid)) {}
+    explicit LoggedCycle(std::unique_ptr<SimulatedHid> hid) : ReadingCycle(std::move(hid), *this) {}
     ~LoggedCycle() override { StopCycle(); }
 
     QStringList Shown;

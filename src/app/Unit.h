@@ -39,7 +39,7 @@ Environment SystemEnvironment();
 // handlers, such as TimerGetTemp, Device, LastStamp and HidDeviceControllerArrival, are the window's
 // by inheritance). The window's own state lives in these fields, its behaviour in the handlers below,
 // each defined in the folder of the part of the program it serves.
-class TFormMain : public QWidget, public ReadingCycle {
+class TFormMain : public QWidget, public CycleFace, public ReadingCycle {
 public:
     explicit TFormMain(Environment environment);
     ~TFormMain() override;

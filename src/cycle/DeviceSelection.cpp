@@ -28,7 +28,7 @@ void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
     TimerGetTemp->SetEnabled(true);
     Device->OpenFile();
     Filters = {product, vendor, productId, vendorId};
-    ShowAttached();
+    face_.ShowAttached();
     const WatchedSensor sensor{product, vendor, HidDev->VendorID(), HidDev->ProductID()};
     Tell([&sensor](CycleObserver& output) { output.Attached(sensor); });
 }
@@ -42,7 +42,7 @@ void ReadingCycle::HidDeviceControllerRemoval(HidDevice* HidDev) {
     Device->CloseFile();
     CounterTicks = 0;
     LastStamp.clear();
-    ShowRemoved();
+    face_.ShowRemoved();
     Device = nullptr;
     Tell([](CycleObserver& output) { output.Removed(); });
 }

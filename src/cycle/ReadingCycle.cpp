@@ -5,10 +5,11 @@
 #include "hid/HidDeviceController.h"
 #include "os/Timer.h"
 
-ReadingCycle::ReadingCycle(std::unique_ptr<HidBackend> hid)
+ReadingCycle::ReadingCycle(std::unique_ptr<HidBackend> hid, CycleFace& face)
     : HidDeviceController(new ::HidDeviceController(std::move(hid), &components_)),
       TimerGetTemp(new Timer(&components_, false, 2000)),
-      Reader(new FeatureReader(&components_)) {
+      Reader(new FeatureReader(&components_)),
+      face_(face) {
     TimerGetTemp->OnTimer = [this] { Guard([this] { TimerGetTempTimer(TimerGetTemp); }); };
     HidDeviceController->OnArrival = [this](HidDevice& device) {
         Guard([this, &device] { HidDeviceControllerArrival(&device); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycle/CycleFace.h"
 #include "cycle/CycleObserver.h"
 #include "cycle/TemperatureAlarm.h"
 #include "hid/HidBackend.h"
@@ -23,14 +24,14 @@ class Timer;
 struct Reading;
 
 // The reading cycle, without a window: which device is watched, the tick that reads it, the
-// report's decoding, the two reading files and the alarm. What it finds it hands to its face (the
-// window, or the service's log) through the Show* steps, at the moments the window has always shown
-// them, and then to each of its outputs in turn.
+// report's decoding, the two reading files and the alarm. What it finds it hands to its face, given
+// at construction, and then to each of its outputs in turn.
 class ReadingCycle {
     QObject components_;  // owns the controller, the timer and the reader: made before them
 
 public:
-    explicit ReadingCycle(std::unique_ptr<HidBackend> hid);
+    // The face outlives the cycle; nothing is shown to it before the event loop runs.
+    ReadingCycle(std::unique_ptr<HidBackend> hid, CycleFace& face);
     virtual ~ReadingCycle();
 
     // Components.
@@ -80,17 +81,6 @@ protected:
     // and the outputs are told.
     void StopCycle();
 
-    // What the face shows, each after the cycle's own steps.
-    virtual void ShowAttached() = 0;      // Filters hold the device's values
-    virtual void ShowRemoved() = 0;       // the watched device left
-    virtual void ShowSensorAbsent() = 0;  // the device answers that no sensor is plugged into it
-    virtual void ShowReading(const ::Reading& Reading, AlarmNotice Notice) = 0;  // before the files
-    // No valid report came for ReadingAgeLimit intervals; Reason says why: "reads failing, no valid
-    // report for 6 s" or "a read hangs, no answer for 4 s". The next reading comes to ShowReading.
-    virtual void ShowReadingGone(const QString& Reason) = 0;
-    // An exception that escaped one of the cycle's handlers; the cycle goes on.
-    virtual void ShowError(const QString& Message) = 0;
-
 private:
     template <typename Event>
     void Tell(Event&& event) {
@@ -99,9 +89,10 @@ private:
     }
     template <typename Handler>
     void Guard(Handler&& handler) {
-        GuardHandler(std::forward<Handler>(handler), [this](const QString& message) { ShowError(message); });
+        GuardHandler(std::forward<Handler>(handler), [this](const QString& message) { face_.ShowError(message); });
     }
 
+    CycleFace& face_;
     // Counts attaches, removals of the watched device and the end: a read's result is shown only
     // when none came between the tick that asked it and its return.
     unsigned watchChanges_ = 0;

@@ -38,7 +38,7 @@ void ReadingCycle::CheckReadingAge() {
     const QString reason = Reader->Busy()
                                ? QStringLiteral("a read hangs, no answer for %1 s").arg((now - readAskedAt_) / 1000)
                                : QStringLiteral("reads failing, no valid report for %1 s").arg(sinceReading / 1000);
-    ShowReadingGone(reason);
+    face_.ShowReadingGone(reason);
     Tell([](CycleObserver& output) { output.ReadingGone(); });
 }
 
@@ -65,7 +65,7 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
     const SensorReport report = DecodeSensorReport(Buffer);
     if (report.Kind == ReportKind::SensorAbsent) {
         readingAskedAt_.reset();
-        ShowSensorAbsent();
+        face_.ShowSensorAbsent();
         Tell([](CycleObserver& output) { output.SensorAbsent(); });
         return;
     }
@@ -77,7 +77,7 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
     readingAskedAt_ = readAskedAt_;
     const Reading& reading = report.Reading;
     const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;
-    ShowReading(reading, notice);
+    face_.ShowReading(reading, notice);
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
     const QDateTime now = QDateTime::currentDateTime();

@@ -42,7 +42,7 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
     return line;
 }
 
-ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir) : ReadingCycle(std::move(hid)) {
+ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir) : ReadingCycle(std::move(hid), *this) {
     WorkDir = std::move(workDir);
 }
 

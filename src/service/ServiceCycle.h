@@ -6,7 +6,7 @@
 
 // The reading cycle as the service shows it: one line on stderr (the journal) for each change of
 // its state, never one a reading.
-class ServiceCycle : public ReadingCycle {
+class ServiceCycle : public CycleFace, public ReadingCycle {
 public:
     ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir);
     ~ServiceCycle() override;
