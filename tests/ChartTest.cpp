@@ -51,7 +51,7 @@ TEST_F(ChartPoints, XStartsAtZeroAndStepsByWholeSecondsOfTheIntervalKeepingAtMos
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Start();
-        form->GetTempMs = c.GetTempMs;
+        form->Cycle.GetTempMs = c.GetTempMs;
         form->SeriesCount = c.SeriesCount;
         for (int reading = 0; reading < c.Readings; ++reading)
             form->AddChartPoint(20.0f + 0.1f * static_cast<float>(reading));

@@ -35,15 +35,15 @@ protected:
         SimulatedHid::Sensor& sensor = Plug("s1");
         Tick();
         hid->Hang("s1", ScenarioStep::MaxSeconds);
-        form->TimerGetTempTimer(form->TimerGetTemp);
-        EXPECT_TRUE(form->Reader->Busy());
+        form->Cycle.TimerGetTempTimer(form->Cycle.TimerGetTemp);
+        EXPECT_TRUE(form->Cycle.Reader->Busy());
         EXPECT_TRUE(AwaitHeldRead());
         return sensor;
     }
     // Moves the clock to the reading timer's next tick and lets it tick.
     void TickWhenDue() {
-        clock.Steady = form->TimerGetTemp->DueAt();
-        form->TimerGetTemp->CheckDue();
+        clock.Steady = form->Cycle.TimerGetTemp->DueAt();
+        form->Cycle.TimerGetTemp->CheckDue();
     }
     // Lets the held read answer report and carries the answer through the cycle, holding any read
     // asked after it.
@@ -67,7 +67,7 @@ TEST_F(HungSensor, TheWindowAnswersAndClosesWhileTheReadHangs) {
     QTest::mouseDClick(form->Temperature, Qt::LeftButton);  // the view switch still answers
     EXPECT_TRUE(form->Chart->isVisible());
     clock.Steady += 60'000;
-    form->TimerGetTemp->CheckDue();  // a tick while the read hangs asks nothing more
+    form->Cycle.TimerGetTemp->CheckDue();  // a tick while the read hangs asks nothing more
     Deliver();
     EXPECT_EQ(sensor.Reads, 2);
 
@@ -85,7 +85,7 @@ TEST_F(HungSensor, TheWindowAnswersAndClosesWhileTheReadHangs) {
     EXPECT_EQ(form->Series1->Count(), 1);
 
     clock.Steady += 60'000;
-    form->TimerGetTemp->CheckDue();
+    form->Cycle.TimerGetTemp->CheckDue();
     AwaitRead();
     EXPECT_EQ(sensor.Reads, 2) << "a tick after the end read the closed device";
 }
@@ -94,7 +94,7 @@ TEST_F(HungSensor, TheLateResultOfADeviceThatLeftOrWasReplacedChangesNothing) {
     SimulatedHid::Sensor& sensor = AttachAndHang();
     Plug("s2");  // the same values: it replaces the hung one
     ASSERT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
-    const int64_t due = form->TimerGetTemp->DueAt();
+    const int64_t due = form->Cycle.TimerGetTemp->DueAt();
 
     hid->SetReport("s1", Thirty);
     AwaitRead();
@@ -102,16 +102,16 @@ TEST_F(HungSensor, TheLateResultOfADeviceThatLeftOrWasReplacedChangesNothing) {
     EXPECT_EQ(form->TrayIcon->Hint(), QStringLiteral("Korvelin\nТекущая температура: 23.50°C"));
     EXPECT_EQ(form->Chart->TitleLine(), QStringLiteral("Текущая температура"));
     EXPECT_EQ(form->Series1->Count(), 1);
-    EXPECT_TRUE(form->LastStamp.isEmpty());
-    EXPECT_EQ(form->TimerGetTemp->DueAt(), due);
+    EXPECT_TRUE(form->Cycle.LastStamp.isEmpty());
+    EXPECT_EQ(form->Cycle.TimerGetTemp->DueAt(), due);
     EXPECT_EQ(sensor.Closes, 0);  // a replaced device stays open until it leaves
 
     hid->Hang("s2", ScenarioStep::MaxSeconds);
-    form->TimerGetTempTimer(form->TimerGetTemp);
+    form->Cycle.TimerGetTempTimer(form->Cycle.TimerGetTemp);
     ASSERT_TRUE(AwaitHeldRead());
     Unplug("s2");
     AwaitRead();
-    EXPECT_FALSE(form->TimerGetTemp->Enabled()) << "a late result restarted the timer of a device that left";
+    EXPECT_FALSE(form->Cycle.TimerGetTemp->Enabled()) << "a late result restarted the timer of a device that left";
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("нет USB-датчика"));
     EXPECT_EQ(sensor.Reads, 2);
 }
@@ -121,16 +121,16 @@ TEST_F(HungSensor, ASlowSensorIsReadEveryPeriodNotEveryPeriodAndReadTime) {
     SimulatedHid::Sensor& sensor = Plug("s1");
     for (int reading = 1; reading <= 3; ++reading) {
         SCOPED_TRACE(reading);
-        const int64_t tickAt = form->TimerGetTemp->DueAt();
+        const int64_t tickAt = form->Cycle.TimerGetTemp->DueAt();
         clock.Steady = tickAt;
         hid->Hang("s1", ScenarioStep::MaxSeconds);
-        form->TimerGetTemp->CheckDue();
+        form->Cycle.TimerGetTemp->CheckDue();
         ASSERT_TRUE(AwaitHeldRead());
         clock.Steady += 1500;  // the sensor answers a second and a half after the tick
         hid->SetReport("s1", Thirty);
         AwaitRead();
         EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("30.0°C"));
-        EXPECT_EQ(form->TimerGetTemp->DueAt(), tickAt + 2000);
+        EXPECT_EQ(form->Cycle.TimerGetTemp->DueAt(), tickAt + 2000);
     }
     EXPECT_EQ(sensor.Reads, 3);
 }
@@ -139,11 +139,11 @@ TEST_F(HungSensor, TicksDuringAReadOfADeviceThatLeftReadOnlyTheDeviceWatchedSinc
     SimulatedHid::Sensor& first = AttachAndHang();
     TickWhenDue();                                                // falls due while first is watched
     SimulatedHid::Sensor& second = Plug("s2", "Thermo", Thirty);  // the same values: it replaces first
-    const int64_t due = form->TimerGetTemp->DueAt();
+    const int64_t due = form->Cycle.TimerGetTemp->DueAt();
     hid->SetReport("s1", Thirty);
     AwaitRead();
     EXPECT_EQ(second.Reads, 0) << "a tick that fell due for a device that left read the one watched since";
-    EXPECT_EQ(form->TimerGetTemp->DueAt(), due);
+    EXPECT_EQ(form->Cycle.TimerGetTemp->DueAt(), due);
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
 
     hid->Hang("s2", ScenarioStep::MaxSeconds);
@@ -174,7 +174,7 @@ TEST_F(HungSensor, TicksDuringAReadOfADeviceThatLeftReadOnlyTheDeviceWatchedSinc
     const int afterRemoval = third.Reads;
     TickWhenDue();
     TickWhenDue();
-    EXPECT_FALSE(form->TimerGetTemp->Enabled());
+    EXPECT_FALSE(form->Cycle.TimerGetTemp->Enabled());
     EXPECT_EQ(third.Reads, afterRemoval) << "the device that left was read again";
     EXPECT_EQ(first.Reads, 2);
 }
@@ -201,12 +201,12 @@ TEST_P(SlowSensorCadence, ReadingsComeEveryIntervalOrBackToBack) {
     std::vector<int64_t> shownAt;
     std::optional<int64_t> answerAt;
     while (shownAt.size() < readMs.size() && clock.Steady - attachedAt < 60'000) {
-        if (!answerAt && form->Reader->Busy()) {
+        if (!answerAt && form->Cycle.Reader->Busy()) {
             ASSERT_TRUE(AwaitHeldRead());
             ASSERT_LT(static_cast<size_t>(sensor.Reads), readMs.size() + 1) << "more reads than readings";
             answerAt = clock.Steady + readMs[sensor.Reads - 1];
         }
-        if (answerAt && *answerAt < form->TimerGetTemp->DueAt()) {
+        if (answerAt && *answerAt < form->Cycle.TimerGetTemp->DueAt()) {
             clock.Steady = *answerAt;
             answerAt.reset();
             const auto degrees = static_cast<uint8_t>(20 + shownAt.size());

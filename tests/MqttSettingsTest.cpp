@@ -115,7 +115,7 @@ TEST_F(MqttOff, WithoutAHostNothingIsPublished) {
         form.reset();
         WriteSettings(ini);
         Start();
-        EXPECT_EQ(form->Mqtt, nullptr);
+        EXPECT_EQ(form->Cycle.Mqtt, nullptr);
         std::vector<std::string> complaints;
         EXPECT_FALSE(ReadMqttSettings(ProfileReader::FromBytes(ini), QStringLiteral("pc"), complaints));
         EXPECT_TRUE(complaints.empty());

@@ -25,13 +25,13 @@ TEST_F(ReadingCycle, AValidReportIsShownEverywhere) {
     EXPECT_EQ(form->Chart->TitleLine(), QStringLiteral("Текущая температура -5.50°C"));
     ASSERT_EQ(form->Series1->Count(), 1);
     EXPECT_EQ(form->Series1->Y(0), double(-5.5f));
-    EXPECT_EQ(form->LastStamp, "05.03.2009, 09:07:03");
+    EXPECT_EQ(form->Cycle.LastStamp, "05.03.2009, 09:07:03");
 }
 
 TEST_F(ReadingCycle, ASensorAbsentReportShowsItsTextAndKeepsTheRest) {
     SimulatedHid::Sensor& sensor = Attach({0, 0, 23, 8, 0x55, 0xAA});
     Tick();
-    const QString stamp = form->LastStamp;
+    const QString stamp = form->Cycle.LastStamp;
     sensor.Report = {0, 1, 255, 0, 0x55, 0xAA};
     Tick();
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("нет сенсора"));
@@ -39,7 +39,7 @@ TEST_F(ReadingCycle, ASensorAbsentReportShowsItsTextAndKeepsTheRest) {
     EXPECT_EQ(form->TrayIcon->Hint(), "Korvelin");
     EXPECT_EQ(form->Chart->TitleLine(), QStringLiteral("Текущая температура"));
     EXPECT_EQ(form->Series1->Count(), 1);
-    EXPECT_EQ(form->LastStamp, stamp);
+    EXPECT_EQ(form->Cycle.LastStamp, stamp);
 }
 
 TEST_F(ReadingCycle, InvalidReportsAndFailedReadsChangeNothing) {
@@ -59,7 +59,7 @@ TEST_F(ReadingCycle, InvalidReportsAndFailedReadsChangeNothing) {
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("23.50°C"));
     EXPECT_EQ(form->TrayIcon->Hint(), QStringLiteral("Korvelin\nТекущая температура: 23.50°C"));
     EXPECT_EQ(form->Series1->Count(), 1);
-    EXPECT_EQ(form->LastStamp, "05.03.2009, 09:07:03");
+    EXPECT_EQ(form->Cycle.LastStamp, "05.03.2009, 09:07:03");
     EXPECT_TRUE(ReadWorkFile("KORVELIN.dat").isEmpty());
 }
 
@@ -79,7 +79,7 @@ TEST_F(ReadingCycle, AReportLongerThanTheUsualBufferIsReadWhole) {
         hid->Plug("big", sensor);
         Deliver();
         Tick();
-        EXPECT_EQ(form->FeatureLength, length);
+        EXPECT_EQ(form->Cycle.FeatureLength, length);
         EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("17.25°C"));
     }
 }
@@ -95,21 +95,21 @@ TEST_F(ReadingCycle, ReadsWithTheDevicesFeatureLengthAndRearmsTheTimer) {
     sensor.Report[5] = 0xAA;
     hid->Plug("big", sensor);
     Deliver();
-    EXPECT_EQ(form->TimerGetTemp->Interval(), 2000u);  // the first tick comes after two seconds
+    EXPECT_EQ(form->Cycle.TimerGetTemp->Interval(), 2000u);  // the first tick comes after two seconds
     Tick();
-    EXPECT_EQ(form->TimerGetTemp->Interval(), 5000u);
-    EXPECT_EQ(form->FeatureLength, 64);
+    EXPECT_EQ(form->Cycle.TimerGetTemp->Interval(), 5000u);
+    EXPECT_EQ(form->Cycle.FeatureLength, 64);
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("238.1487°C"));
 }
 
 TEST_F(ReadingCycle, TheTimerDrivesTheCycle) {
     Attach({0, 0, 23, 8, 0x55, 0xAA});
     clock.Steady += 1999;
-    form->TimerGetTemp->CheckDue();
+    form->Cycle.TimerGetTemp->CheckDue();
     AwaitRead();
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
     clock.Steady += 1;
-    form->TimerGetTemp->CheckDue();
+    form->Cycle.TimerGetTemp->CheckDue();
     AwaitRead();
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("23.50°C"));
 }

@@ -17,16 +17,17 @@
 
 namespace {
 
-// A face that writes down what the cycle shows it, in order.
-class LoggedCycle : public CycleFace, public ReadingCycle {
+// A cycle whose face writes down what the cycle shows it, in order.
+class LoggedCycle : public CycleFace {
 public:
-    explicit LoggedCycle(std::unique_ptr<SimulatedHid> hid) : ReadingCycle(std::move(hid), *this) {}
-    ~LoggedCycle() override { StopCycle(); }
+    explicit LoggedCycle(std::unique_ptr<SimulatedHid> hid) : Cycle(std::move(hid), *this) {}
+    ~LoggedCycle() { Cycle.StopCycle(); }
 
+    ReadingCycle Cycle;
     QStringList Shown;
 
 protected:
-    void ShowAttached() override { Shown << "attached " + Filters.ProductName + " " + Filters.ProductID; }
+    void ShowAttached() override { Shown << "attached " + Cycle.Filters.ProductName + " " + Cycle.Filters.ProductID; }
     void ShowRemoved() override { Shown << "removed"; }
     void ShowSensorAbsent() override { Shown << "sensor absent"; }
     void ShowReading(const Reading& reading, AlarmNotice) override { Shown << reading.ReadingText; }
@@ -41,10 +42,10 @@ TEST(ReadingCycleWithoutWindow, ChoosesTheDeviceReadsItAndWritesTheFilesAsTheWin
     auto backend = std::make_unique<SimulatedHid>();
     SimulatedHid& hid = *backend;
     LoggedCycle cycle(std::move(backend));
-    cycle.WorkDir = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
-    cycle.Filters = {"*", "*", "1503", "*"};
-    cycle.GetTempMs = 2000;
-    cycle.Counter = 1;
+    cycle.Cycle.WorkDir = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+    cycle.Cycle.Filters = {"*", "*", "1503", "*"};
+    cycle.Cycle.GetTempMs = 2000;
+    cycle.Cycle.Counter = 1;
 
     const auto plug = [&](const std::string& id, uint16_t productId, std::vector<uint8_t> report) {
         SimulatedHid::Sensor sensor;
@@ -56,8 +57,8 @@ TEST(ReadingCycleWithoutWindow, ChoosesTheDeviceReadsItAndWritesTheFilesAsTheWin
         QCoreApplication::processEvents();
     };
     const auto tick = [&] {
-        cycle.TimerGetTempTimer(cycle.TimerGetTemp);
-        while (cycle.Reader->Busy())
+        cycle.Cycle.TimerGetTempTimer(cycle.Cycle.TimerGetTemp);
+        while (cycle.Cycle.Reader->Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ++clock.Now.Second;
     };
@@ -67,9 +68,9 @@ TEST(ReadingCycleWithoutWindow, ChoosesTheDeviceReadsItAndWritesTheFilesAsTheWin
     };
 
     plug("other", 1504, {});
-    EXPECT_FALSE(cycle.TimerGetTemp->Enabled());
+    EXPECT_FALSE(cycle.Cycle.TimerGetTemp->Enabled());
     plug("s1", 1503, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
-    EXPECT_TRUE(cycle.TimerGetTemp->Enabled());
+    EXPECT_TRUE(cycle.Cycle.TimerGetTemp->Enabled());
     tick();
     tick();
     hid.SetReport("s1", {0, 0, 0, 0, 0, 0, 0, 0, 0});  // invalid: nothing is shown
@@ -84,7 +85,7 @@ TEST(ReadingCycleWithoutWindow, ChoosesTheDeviceReadsItAndWritesTheFilesAsTheWin
               "05.03.2009, 09:07:03, 23.50\xb0"
               "C\r\n");
     EXPECT_EQ(read("KORVELIN.csv"), "05.03.2009, 09:07:03, 23.50\r\n");
-    EXPECT_EQ(cycle.Device, nullptr);
+    EXPECT_EQ(cycle.Cycle.Device, nullptr);
     Clock::Install(nullptr);
 }
 
@@ -118,18 +119,19 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
         auto backend = std::make_unique<SimulatedHid>();
         SimulatedHid& hid = *backend;
         LoggedCycle cycle(std::move(backend));
-        cycle.Filters = {"*", "*", "*", "*"};
-        cycle.GetTempMs = 2000;
-        cycle.Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(std::nullopt, std::vector<std::string>{}, 5, [&](const std::string& text) { metrics = text; })));
+        cycle.Cycle.Filters = {"*", "*", "*", "*"};
+        cycle.Cycle.GetTempMs = 2000;
+        cycle.Cycle.Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
+            std::nullopt, std::vector<std::string>{}, 5, [&](const std::string& text) { metrics = text; })));
         SimulatedHid::Sensor sensor;
         sensor.Report = valid;
         hid.Plug("s1", std::move(sensor));
         QCoreApplication::processEvents();
         const auto tick = [&] {
-            clock.Steady = cycle.TimerGetTemp->DueAt();
-            cycle.TimerGetTemp->CheckDue();
+            clock.Steady = cycle.Cycle.TimerGetTemp->DueAt();
+            cycle.Cycle.TimerGetTemp->CheckDue();
             if (!c.Hangs)
-                while (cycle.Reader->Busy())
+                while (cycle.Cycle.Reader->Busy())
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         };
         const auto told = [&] { return metrics.find("korvelin_sensor_present 1\n") != std::string::npos; };
@@ -148,7 +150,7 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
         EXPECT_NE(metrics.find(c.Skipped), std::string::npos) << metrics;
 
         hid.SetReport("s1", valid);
-        while (cycle.Reader->Busy())
+        while (cycle.Cycle.Reader->Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!c.Hangs)
             tick();

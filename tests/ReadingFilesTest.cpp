@@ -110,9 +110,9 @@ TEST_F(ReadingFiles, HistoryComesEveryCounterReadingsAndRestartsOnAttach) {
             Tick();
             EXPECT_EQ(ReadWorkFile("KORVELIN.csv").count('\n'), expected);
         }
-        if (form->Counter == 0) {
+        if (form->Cycle.Counter == 0) {
             EXPECT_FALSE(QFileInfo::exists(workDir + "/KORVELIN.csv"));
-            EXPECT_EQ(form->CounterTicks, 0u);
+            EXPECT_EQ(form->Cycle.CounterTicks, 0u);
         }
     }
 
@@ -139,7 +139,7 @@ TEST_F(ReadingFiles, ReportsThatAreNoReadingWriteNothingAndKeepTheTime) {
         Tick();
     }
     EXPECT_FALSE(QFileInfo::exists(workDir + "/KORVELIN.dat"));
-    EXPECT_EQ(form->CounterTicks, 0u);
+    EXPECT_EQ(form->Cycle.CounterTicks, 0u);
     sensor.Report = {0, 0, 24, 0, 0x55, 0xAA};
     Tick();
     EXPECT_EQ(ReadWorkFile("KORVELIN.dat"), "05.03.2009, 09:07:03, 24.0" + Degree + "C\r\n");
@@ -159,13 +159,13 @@ TEST_F(ReadingFiles, HistoryGrownByAnotherProgramIsExtendedAtItsEnd) {
 
 TEST_F(ReadingFiles, AFileThatCannotBeWrittenIsSkippedAndTheNextReadingTriesAgain) {
     StartReading("[TIMERS]\nCounter=1\n");
-    const std::string writable = form->WorkDir;
-    form->WorkDir = writable + "/missing";  // no directory to write in
+    const std::string writable = form->Cycle.WorkDir;
+    form->Cycle.WorkDir = writable + "/missing";  // no directory to write in
     Tick();
-    EXPECT_EQ(form->CounterTicks, 0u);  // the failed write still counted, and the history reset it
-    EXPECT_EQ(form->LastStamp, "05.03.2009, 09:07:04");
+    EXPECT_EQ(form->Cycle.CounterTicks, 0u);  // the failed write still counted, and the history reset it
+    EXPECT_EQ(form->Cycle.LastStamp, "05.03.2009, 09:07:04");
 
-    form->WorkDir = writable;
+    form->Cycle.WorkDir = writable;
     ASSERT_TRUE(QDir(workDir).mkdir("KORVELIN.dat"));  // the name is taken by a directory
     Tick();
     EXPECT_TRUE(Leftovers().isEmpty());
@@ -178,11 +178,11 @@ TEST_F(ReadingFiles, AFileThatCannotBeWrittenIsSkippedAndTheNextReadingTriesAgai
 
 TEST_F(ReadingFiles, TemporaryFilesAKilledRunLeftAreRemovedOnceTheFolderIsReached) {
     StartReading("[TIMERS]\nCounter=1\n");
-    const std::string writable = form->WorkDir;
-    form->WorkDir = writable + "/missing";
+    const std::string writable = form->Cycle.WorkDir;
+    form->Cycle.WorkDir = writable + "/missing";
     Tick();
 
-    form->WorkDir = writable;
+    form->Cycle.WorkDir = writable;
     for (const char* name : {"/.KORVELIN.dat.korvelin-tmp-Ab3dE9", "/KORVELIN.dat.backup", "/KORVELIN.dat.241216"}) {
         QFile file(workDir + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -279,8 +279,8 @@ TEST_F(ReadingFiles, AWorkingDirectoryNamedInAnyCodePageIsKeptAsItsBytes) {
     ASSERT_TRUE(into.Changed);
 
     Start(&CurrentDirectory);
-    EXPECT_EQ(form->WorkDir, named);
-    EXPECT_EQ(form->Counter, 1u);  // its settings file was read
+    EXPECT_EQ(form->Cycle.WorkDir, named);
+    EXPECT_EQ(form->Cycle.Counter, 1u);  // its settings file was read
     Plug("s1");
     Tick();
     Tick();
@@ -304,9 +304,9 @@ TEST_F(ReadingFiles, ADeletedWorkingDirectoryGivesAllDefaultsAndNoFileAnywhere) 
     ASSERT_EQ(CurrentDirectory(), "") << "the system still tells a working directory";
 
     Start(&CurrentDirectory);
-    EXPECT_EQ(form->WorkDir, "");
-    EXPECT_EQ(form->Counter, 30u);
-    EXPECT_EQ(form->GetTempMs, 2000);
+    EXPECT_EQ(form->Cycle.WorkDir, "");
+    EXPECT_EQ(form->Cycle.Counter, 30u);
+    EXPECT_EQ(form->Cycle.GetTempMs, 2000);
     Plug("s1");
     for (int reading = 0; reading < 32; ++reading)
         Tick();

@@ -18,7 +18,7 @@ protected:
         return form->ProductName->isEnabled() && form->VendorName->isEnabled() && form->ProductID->isEnabled() &&
                form->VendorID->isEnabled();
     }
-    bool Watching() const { return form->TimerGetTemp->Enabled(); }
+    bool Watching() const { return form->Cycle.TimerGetTemp->Enabled(); }
 };
 
 TEST_F(Selection, AttachesTheFirstDeviceWhenEveryFilterIsAStar) {
@@ -26,17 +26,17 @@ TEST_F(Selection, AttachesTheFirstDeviceWhenEveryFilterIsAStar) {
     EXPECT_EQ(Edits(), QStringList({"*", "*", "*", "*"}));
     EXPECT_FALSE(EditsEnabled());
 
-    form->LastStamp = "stale";
-    form->CounterTicks = 4;
+    form->Cycle.LastStamp = "stale";
+    form->Cycle.CounterTicks = 4;
     SimulatedHid::Sensor& sensor = Plug("s1");
     sensor.Feature = 9;
 
     EXPECT_TRUE(Watching());
-    ASSERT_NE(form->Device, nullptr);
+    ASSERT_NE(form->Cycle.Device, nullptr);
     EXPECT_EQ(sensor.Opens, 1);
-    EXPECT_EQ(form->FeatureLength, 9);
-    EXPECT_EQ(form->CounterTicks, 0u);
-    EXPECT_TRUE(form->LastStamp.isEmpty());
+    EXPECT_EQ(form->Cycle.FeatureLength, 9);
+    EXPECT_EQ(form->Cycle.CounterTicks, 0u);
+    EXPECT_TRUE(form->Cycle.LastStamp.isEmpty());
     EXPECT_EQ(Edits(), QStringList({"Thermo", "Acme", "1503", "5824"}));
     EXPECT_TRUE(EditsEnabled());
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("Соединение..."));
@@ -83,19 +83,19 @@ TEST_F(Selection, AfterAnAttachOnlyADeviceWithTheSameValuesReplacesIt) {
     Start();
     SimulatedHid::Sensor& first = Plug("s1");
     Plug("other", "Keyboard");
-    EXPECT_EQ(form->Device->GetProductName(), "Thermo");
+    EXPECT_EQ(form->Cycle.Device->GetProductName(), "Thermo");
 
     SimulatedHid::Sensor& twin = Plug("s2");
     EXPECT_EQ(twin.Opens, 1);
     EXPECT_EQ(first.Closes, 0);  // the replaced device stays open until it leaves
-    const QString twinName = form->Device->PhysicalDeviceObjectName();
+    const QString twinName = form->Cycle.Device->PhysicalDeviceObjectName();
     EXPECT_EQ(twinName, twin.Identity);
 
     Unplug("s1");  // not the watched one any more
     EXPECT_TRUE(Watching());
     Unplug("s2");
     EXPECT_FALSE(Watching());
-    EXPECT_EQ(form->Device, nullptr);
+    EXPECT_EQ(form->Cycle.Device, nullptr);
 }
 
 TEST_F(Selection, RemovalOfTheWatchedDeviceStopsReading) {
@@ -107,10 +107,10 @@ TEST_F(Selection, RemovalOfTheWatchedDeviceStopsReading) {
 
     Unplug("s1");
     EXPECT_FALSE(Watching());
-    EXPECT_EQ(form->Device, nullptr);
+    EXPECT_EQ(form->Cycle.Device, nullptr);
     EXPECT_EQ(sensor.Closes, 1);
-    EXPECT_EQ(form->CounterTicks, 0u);
-    EXPECT_TRUE(form->LastStamp.isEmpty());
+    EXPECT_EQ(form->Cycle.CounterTicks, 0u);
+    EXPECT_TRUE(form->Cycle.LastStamp.isEmpty());
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("нет USB-датчика"));
     EXPECT_EQ(form->Temperature->FontSize(), 20);
     EXPECT_EQ(form->TrayIcon->Hint(), "Korvelin");
@@ -135,7 +135,7 @@ TEST_F(Selection, RemovalOfAnUnwatchedDeviceChangesNothing) {
     Plug("mouse", "Mouse");
     Unplug("mouse");
     EXPECT_TRUE(Watching());
-    EXPECT_EQ(form->Device->GetProductName(), "Thermo");
+    EXPECT_EQ(form->Cycle.Device->GetProductName(), "Thermo");
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("23.50°C"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(Selection, DevicesPresentBeforeTheWindowMeetTheFiltersOfTheSettings) {
         mouse = &present.Plug("mouse", device);
     });
     EXPECT_TRUE(Watching());
-    EXPECT_EQ(form->Device->PhysicalDeviceObjectName(), thermometer->Identity);
+    EXPECT_EQ(form->Cycle.Device->PhysicalDeviceObjectName(), thermometer->Identity);
     EXPECT_EQ(thermometer->Opens, 1);
     EXPECT_EQ(keyboard->Opens, 0);
     EXPECT_EQ(mouse->Opens, 0);

@@ -45,8 +45,8 @@ protected:
         QCoreApplication::processEvents();
     }
     void Tick() {
-        cycle->TimerGetTempTimer(cycle->TimerGetTemp);
-        while (cycle->Reader->Busy())
+        cycle->Cycle.TimerGetTempTimer(cycle->Cycle.TimerGetTemp);
+        while (cycle->Cycle.Reader->Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ++clock.Now.Second;
     }
@@ -109,7 +109,7 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
     Tick();
     ASSERT_TRUE(folder.rmdir("KORVELIN.dat") && folder.rmdir("KORVELIN.csv"));
     Tick();
-    const std::string workDir = cycle->WorkDir;
+    const std::string workDir = cycle->Cycle.WorkDir;
     hid->Unplug(CaseThermometer);
     QCoreApplication::processEvents();
     cycle.reset();
@@ -176,9 +176,9 @@ TEST_F(ServiceCycleTest, ReadsThatFailOrHangAreToldWhenTheReadingGoesAndWhenItCo
         QCoreApplication::processEvents();
         testing::internal::GetCapturedStderr();
         const auto tick = [&] {
-            clock.Steady = cycle->TimerGetTemp->DueAt();
-            cycle->TimerGetTemp->CheckDue();
-            while (!c.Hangs && cycle->Reader->Busy())
+            clock.Steady = cycle->Cycle.TimerGetTemp->DueAt();
+            cycle->Cycle.TimerGetTemp->CheckDue();
+            while (!c.Hangs && cycle->Cycle.Reader->Busy())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         };
         testing::internal::CaptureStderr();
@@ -191,7 +191,7 @@ TEST_F(ServiceCycleTest, ReadsThatFailOrHangAreToldWhenTheReadingGoesAndWhenItCo
         for (int i = 0; i < 6; ++i)
             tick();
         hid->SetReport(CaseThermometer, valid);
-        while (cycle->Reader->Busy())
+        while (cycle->Cycle.Reader->Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         tick();
         tick();

@@ -16,18 +16,18 @@ TEST_F(Settings, FillTheFiltersAndTheTimers) {
     EXPECT_EQ(form->VendorName->text(), "Acme");
     EXPECT_EQ(form->ProductID->text(), "1503");
     EXPECT_EQ(form->VendorID->text(), "*");
-    EXPECT_EQ(form->GetTempMs, 10000);
-    EXPECT_EQ(form->Counter, 7u);
+    EXPECT_EQ(form->Cycle.GetTempMs, 10000);
+    EXPECT_EQ(form->Cycle.Counter, 7u);
     EXPECT_EQ(form->AutoHide, 60);
     EXPECT_TRUE(form->TimerAutoHide->Enabled());
     EXPECT_EQ(form->TimerAutoHide->Interval(), 60000u);
     EXPECT_EQ(form->SeriesCount, 1000000);
 
     Plug("other", "Thermometer");
-    EXPECT_EQ(form->Device, nullptr);
+    EXPECT_EQ(form->Cycle.Device, nullptr);
     Plug("s1");
-    ASSERT_NE(form->Device, nullptr);
-    EXPECT_EQ(form->Device->GetProductName(), "Thermo");
+    ASSERT_NE(form->Cycle.Device, nullptr);
+    EXPECT_EQ(form->Cycle.Device->GetProductName(), "Thermo");
 }
 
 TEST_F(Settings, NumbersAreBroughtIntoTheirLimits) {
@@ -58,8 +58,8 @@ TEST_F(Settings, NumbersAreBroughtIntoTheirLimits) {
         form.reset();
         WriteSettings(c.Ini);
         Start();
-        EXPECT_EQ(form->GetTempMs, c.GetTempMs);
-        EXPECT_EQ(form->Counter, c.Counter);
+        EXPECT_EQ(form->Cycle.GetTempMs, c.GetTempMs);
+        EXPECT_EQ(form->Cycle.Counter, c.Counter);
         EXPECT_EQ(form->AutoHide, c.AutoHide);
         EXPECT_EQ(form->TimerAutoHide->Enabled(), c.AutoHideTimer);
         EXPECT_EQ(form->TimerAutoHide->Interval(), c.AutoHideInterval);
@@ -85,7 +85,7 @@ TEST_F(Settings, FiltersReadInTheFilesCodePage) {
         Start();
         EXPECT_EQ(form->ProductName->text(), c.Product);
         Plug("s1", c.Product);
-        EXPECT_NE(form->Device, nullptr);
+        EXPECT_NE(form->Cycle.Device, nullptr);
     }
 }
 

@@ -21,15 +21,15 @@ protected:
 TEST_F(Startup, StartsWithItsFieldsInPlace) {
     Start();
     EXPECT_TRUE(form->InstanceAtom.Held());
-    EXPECT_EQ(form->WorkDir, QFile::encodeName(workDir).toStdString());
-    EXPECT_EQ(form->FeatureLength, 9);
-    EXPECT_EQ(form->CounterTicks, 0u);
-    EXPECT_EQ(form->GetTempMs, 2000);
-    EXPECT_EQ(form->Counter, 30u);
+    EXPECT_EQ(form->Cycle.WorkDir, QFile::encodeName(workDir).toStdString());
+    EXPECT_EQ(form->Cycle.FeatureLength, 9);
+    EXPECT_EQ(form->Cycle.CounterTicks, 0u);
+    EXPECT_EQ(form->Cycle.GetTempMs, 2000);
+    EXPECT_EQ(form->Cycle.Counter, 30u);
     EXPECT_EQ(form->AutoHide, -1);
     EXPECT_EQ(form->SeriesCount, 5);
-    EXPECT_EQ(form->Device, nullptr);
-    EXPECT_FALSE(form->TimerGetTemp->Enabled());
+    EXPECT_EQ(form->Cycle.Device, nullptr);
+    EXPECT_FALSE(form->Cycle.TimerGetTemp->Enabled());
     EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("нет USB-датчика"));
     EXPECT_TRUE(boxes.Shown.empty());
 }
@@ -53,7 +53,7 @@ TEST_F(Startup, ASecondInstanceIsRefusedAndTouchesNoDevice) {
     EXPECT_FALSE(boxes.Shown[0].Error);
     EXPECT_TRUE(Application::Terminated());
     EXPECT_FALSE(second.InstanceAtom.Held());
-    EXPECT_EQ(second.Device, nullptr);
+    EXPECT_EQ(second.Cycle.Device, nullptr);
     EXPECT_EQ(plugged.Opens, 0);
     EXPECT_EQ(plugged.Reads, 0);
     EXPECT_TRUE(form->InstanceAtom.Held());

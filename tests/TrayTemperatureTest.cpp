@@ -19,8 +19,8 @@ protected:
     // The sensor reports this, and the reading cycle's timer comes due.
     void Read(std::vector<uint8_t> report) {
         sensor->Report = std::move(report);
-        clock.Steady += form->TimerGetTemp->Interval();
-        form->TimerGetTemp->CheckDue();
+        clock.Steady += form->Cycle.TimerGetTemp->Interval();
+        form->Cycle.TimerGetTemp->CheckDue();
         AwaitRead();
     }
     QIcon Shown() { return form->TrayIcon->Icon().icon(); }
@@ -50,11 +50,11 @@ TEST_F(TrayTemperature, SettingsAreReadWithTheProfileRules) {
         form.reset();
         StartWith(c.Ini);
         EXPECT_EQ(form->TrayTemperature, c.Number);
-        ASSERT_EQ(form->Alarm.has_value(), c.High || c.Low);
-        if (form->Alarm) {
-            EXPECT_EQ(form->Alarm->Limits().High, c.High);
-            EXPECT_EQ(form->Alarm->Limits().Low, c.Low);
-            EXPECT_EQ(form->Alarm->Limits().RepeatMinutes, c.Repeat);
+        ASSERT_EQ(form->Cycle.Alarm.has_value(), c.High || c.Low);
+        if (form->Cycle.Alarm) {
+            EXPECT_EQ(form->Cycle.Alarm->Limits().High, c.High);
+            EXPECT_EQ(form->Cycle.Alarm->Limits().Low, c.Low);
+            EXPECT_EQ(form->Cycle.Alarm->Limits().RepeatMinutes, c.Repeat);
         }
     }
 }

@@ -70,8 +70,8 @@ TEST_F(Tray, IconMenuAndPicture) {
 TEST_F(Tray, HintOfAReadingFitsTheNotificationArea) {
     StartWithAutoHide("0");
     Plug("t1", "Thermo", {0x00, 0x00, 0x17, 0x08, 0x55, 0xAA, 0x00, 0x00, 0x00});
-    clock.Steady += form->TimerGetTemp->Interval();
-    form->TimerGetTemp->CheckDue();
+    clock.Steady += form->Cycle.TimerGetTemp->Interval();
+    form->Cycle.TimerGetTemp->CheckDue();
     AwaitRead();
     EXPECT_EQ(form->TrayIcon->Hint(), "Korvelin\nТекущая температура: 23.50°C");
     EXPECT_LT(form->TrayIcon->Hint().size(), 63);

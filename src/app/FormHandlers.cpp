@@ -20,8 +20,8 @@ void TFormMain::FormCreate(QObject*) {
         // The box runs a nested event loop that may deliver the first device notice, a click on the
         // icon or a choice from its menu: a refused instance must not attach to anything, show its
         // window or close it, so it stops listening before it asks.
-        HidDeviceController->OnArrival = nullptr;
-        HidDeviceController->OnRemoval = nullptr;
+        Cycle.HidDeviceController->OnArrival = nullptr;
+        Cycle.HidDeviceController->OnRemoval = nullptr;
         TrayIcon->OnDblClick = nullptr;
         for (QAction* item : {TrayPopupMenuRestore, TrayPopupMenuAbout, TrayPopupMenuExit})
             item->disconnect(this);
@@ -29,11 +29,11 @@ void TFormMain::FormCreate(QObject*) {
         Application::Terminate();
         return;
     }
-    WorkDir = workDir;
+    Cycle.WorkDir = workDir;
     ApplySettings();
-    FeatureLength = 9;
-    CounterTicks = 0;
-    LastStamp.clear();
+    Cycle.FeatureLength = 9;
+    Cycle.CounterTicks = 0;
+    Cycle.LastStamp.clear();
     Series1->Clear();
     Chart->setToolTip(
         QStringLiteral("Переключение вида - двойной клик мыши.\n"
@@ -45,5 +45,5 @@ void TFormMain::FormCreate(QObject*) {
 void TFormMain::FormClose(QObject*) {
     InstanceAtom.Delete();
     WorkDirLock.Release();
-    StopCycle();
+    Cycle.StopCycle();
 }

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 void TFormMain::ApplySettings() {
-    const ProfileReader ini = ReadProfile();
-    ApplyCycleSettings(ini);
+    const ProfileReader ini = Cycle.ReadProfile();
+    Cycle.ApplyCycleSettings(ini);
     ShowFilters();
     AutoHide = std::clamp(ini.ReadInteger("TIMERS", "AutoHide", -1), -1, 3600);
     if (AutoHide != 0)

@@ -34,7 +34,7 @@ Environment SystemEnvironment() {
 }
 
 TFormMain::TFormMain(Environment environment)
-    : ReadingCycle(std::move(environment.Hid), *this),
+    : Cycle(std::move(environment.Hid), *this),
       instanceMarkDirectories_(environment.InstanceMarkDirectories),
       currentDirectory_(environment.CurrentDirectory) {
     CreateComponents();

@@ -35,14 +35,19 @@ struct Environment {
 };
 Environment SystemEnvironment();
 
-// The program's one window: the face of the reading cycle it is made on (its components, fields and
-// handlers, such as TimerGetTemp, Device, LastStamp and HidDeviceControllerArrival, are the window's
-// by inheritance). The window's own state lives in these fields, its behaviour in the handlers below,
-// each defined in the folder of the part of the program it serves.
-class TFormMain : public QWidget, public CycleFace, public ReadingCycle {
+// The program's one window: the face of the reading cycle it holds. The window's own state lives in
+// these fields, its behaviour in the handlers below, each defined in the folder of the part of the
+// program it serves.
+class TFormMain : public QWidget, public CycleFace {
 public:
     explicit TFormMain(Environment environment);
     ~TFormMain() override;
+
+    // The reading cycle, cycle/ReadingCycle.h: its components, fields and handlers keep the names
+    // the window has always had, on Cycle: Cycle.HidDeviceController, Cycle.TimerGetTemp,
+    // Cycle.Device, Cycle.LastStamp, Cycle.Counter, Cycle.HidDeviceControllerArrival,
+    // Cycle.TimerGetTempTimer, ...
+    ReadingCycle Cycle;
 
     // Components, owned by the window.
     ::TrayIcon* TrayIcon;

@@ -32,7 +32,7 @@ class ReadingCycle {
 public:
     // The face outlives the cycle; nothing is shown to it before the event loop runs.
     ReadingCycle(std::unique_ptr<HidBackend> hid, CycleFace& face);
-    virtual ~ReadingCycle();
+    ~ReadingCycle();
 
     // Components.
     ::HidDeviceController* HidDeviceController;
@@ -75,8 +75,6 @@ public:
     // cycle/ReadingFiles.cpp: the current-reading and history files.
     void WriteReadingFiles(const QString& ReadingText);
     QString MakeTimeStamp() const;
-
-protected:
     // The end: a read still running is shown nowhere, the watched device is closed and read no more,
     // and the outputs are told.
     void StopCycle();

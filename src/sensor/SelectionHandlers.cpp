@@ -5,10 +5,10 @@
 #include "widgets/LabeledEdit.h"
 
 void TFormMain::ShowFilters() {
-    ProductName->setText(Filters.ProductName);
-    VendorName->setText(Filters.VendorName);
-    ProductID->setText(Filters.ProductID);
-    VendorID->setText(Filters.VendorID);
+    ProductName->setText(Cycle.Filters.ProductName);
+    VendorName->setText(Cycle.Filters.VendorName);
+    ProductID->setText(Cycle.Filters.ProductID);
+    VendorID->setText(Cycle.Filters.VendorID);
 }
 
 void TFormMain::ShowAttached() {

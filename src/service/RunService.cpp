@@ -106,9 +106,10 @@ int RunService(int argc, char** argv) {
         hid = std::move(simulated);
     }
     ServiceCycle cycle(std::move(hid), workDir);
-    Log::Change("started: korvelind " KORVELIN_VERSION ", working directory " +
-                (cycle.WorkDir.empty() ? std::string("unknown: no files are read or written") : cycle.WorkDir) +
-                (sensors ? ", simulated sensors from " + options.Scenario : ""));
+    Log::Change(
+        "started: korvelind " KORVELIN_VERSION ", working directory " +
+        (cycle.Cycle.WorkDir.empty() ? std::string("unknown: no files are read or written") : cycle.Cycle.WorkDir) +
+        (sensors ? ", simulated sensors from " + options.Scenario : ""));
     cycle.Start();
     if (sensors)
         PlayScenario(

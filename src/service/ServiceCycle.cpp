@@ -42,29 +42,29 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
     return line;
 }
 
-ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir) : ReadingCycle(std::move(hid), *this) {
-    WorkDir = std::move(workDir);
+ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir) : Cycle(std::move(hid), *this) {
+    Cycle.WorkDir = std::move(workDir);
 }
 
 ServiceCycle::~ServiceCycle() { Stop(); }
 
 void ServiceCycle::Start() {
-    ApplyCycleSettings(ReadProfile());
-    Log::Change("settings: " + DescribeSettings(*this));
+    Cycle.ApplyCycleSettings(Cycle.ReadProfile());
+    Log::Change("settings: " + DescribeSettings(Cycle));
 }
 
 void ServiceCycle::Stop() {
     if (stopped_)
         return;
     stopped_ = true;
-    StopCycle();
+    Cycle.StopCycle();
 }
 
 void ServiceCycle::ShowAttached() {
     shown_ = Shown::Nothing;
-    Log::Change("device attached: ProductName=" + Quoted(Filters.ProductName) +
-                " VendorName=" + Quoted(Filters.VendorName) + " ProductID=" + Filters.ProductID.toStdString() +
-                " VendorID=" + Filters.VendorID.toStdString());
+    Log::Change("device attached: ProductName=" + Quoted(Cycle.Filters.ProductName) + " VendorName=" +
+                Quoted(Cycle.Filters.VendorName) + " ProductID=" + Cycle.Filters.ProductID.toStdString() +
+                " VendorID=" + Cycle.Filters.VendorID.toStdString());
 }
 
 void ServiceCycle::ShowRemoved() {
@@ -84,7 +84,7 @@ void ServiceCycle::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
     else if (before != Shown::Reading)
         Log::Change("reading " + Reading.ReadingText.toStdString() + "°C");
     if (Notice != AlarmNotice::None)
-        Log::Change("alarm: " + AlarmMessage(Notice, Reading.ReadingText, Alarm->Limits()).toStdString());
+        Log::Change("alarm: " + AlarmMessage(Notice, Reading.ReadingText, Cycle.Alarm->Limits()).toStdString());
 }
 
 void ServiceCycle::ShowReadingGone(const QString& Reason) {

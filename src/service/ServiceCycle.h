@@ -6,15 +6,17 @@
 
 // The reading cycle as the service shows it: one line on stderr (the journal) for each change of
 // its state, never one a reading.
-class ServiceCycle : public CycleFace, public ReadingCycle {
+class ServiceCycle : private CycleFace {
 public:
     ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir);
-    ~ServiceCycle() override;
+    ~ServiceCycle();
 
     void Start();  // reads KORVELIN.ini and tells the settings in use
     void Stop();   // the device closed, MQTT's goodbye said; nothing more is read
 
-protected:
+    ReadingCycle Cycle;  // the service is its face
+
+private:
     void ShowAttached() override;
     void ShowRemoved() override;
     void ShowSensorAbsent() override;
@@ -22,7 +24,6 @@ protected:
     void ShowReadingGone(const QString& Reason) override;
     void ShowError(const QString& Message) override;
 
-private:
     // What the last report showed, so that only a change is told.
     enum class Shown { Nothing, SensorAbsent, Reading, ReadingGone } shown_ = Shown::Nothing;
     bool stopped_ = false;

@@ -19,8 +19,8 @@ QString WholeDegrees(const Reading& reading) {
 
 void TFormMain::ShowReadingInTray(const ::Reading& Reading, AlarmNotice Notice) {
     if (Notice != AlarmNotice::None)
-        TrayIcon->Notify(AlarmMessage(Notice, Reading.ReadingText, Alarm->Limits()));
-    const bool alarm = Alarm && Alarm->OutOfRange();
+        TrayIcon->Notify(AlarmMessage(Notice, Reading.ReadingText, Cycle.Alarm->Limits()));
+    const bool alarm = Cycle.Alarm && Cycle.Alarm->OutOfRange();
     if (TrayTemperature)
         TrayIcon->ShowNumber(WholeDegrees(Reading), alarm);
 }

@@ -67,11 +67,11 @@ protected:
     // One tick of the reading timer, carried through to its end: the read on the reader's thread,
     // then the rest of the cycle here.
     void Tick() {
-        form->TimerGetTempTimer(form->TimerGetTemp);
+        form->Cycle.TimerGetTempTimer(form->Cycle.TimerGetTemp);
         AwaitRead();
     }
     void AwaitRead() {
-        while (form->Reader->Busy())
+        while (form->Cycle.Reader->Busy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
