@@ -162,4 +162,36 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
     }
 }
 
+// The end closes the watched device; whatever the event loop still delivers before it stops (a
+// device plugged, the watched one unplugged, a tick) is watched, read and told nowhere.
+TEST(ReadingCycleWithoutWindow, AfterTheEndNothingIsWatchedReadOrTold) {
+    auto backend = std::make_unique<SimulatedHid>();
+    SimulatedHid& hid = *backend;
+    LoggedCycle cycle(std::move(backend));
+    cycle.Cycle.Filters = {"*", "*", "*", "*"};
+    int metricsWritten = 0;
+    cycle.Cycle.Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
+        std::nullopt, std::vector<std::string>{}, 5, [&](const std::string&) { ++metricsWritten; })));
+    SimulatedHid::Sensor sensor;
+    sensor.Report = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+    hid.Plug("s1", sensor);
+    QCoreApplication::processEvents();
+
+    cycle.Cycle.StopCycle();
+    EXPECT_EQ(hid.Find("s1")->Closes, 1);
+    const QStringList shown = cycle.Shown;
+    const int told = metricsWritten;
+    hid.Plug("s2", sensor);
+    hid.Unplug("s1");
+    QCoreApplication::processEvents();
+    cycle.Cycle.TimerGetTempTimer(cycle.Cycle.TimerGetTemp);
+
+    EXPECT_EQ(cycle.Cycle.Device, nullptr);
+    EXPECT_FALSE(cycle.Cycle.TimerGetTemp->Enabled());
+    EXPECT_EQ(hid.Find("s2")->Opens, 0);
+    EXPECT_EQ(hid.Find("s2")->Reads, 0);
+    EXPECT_EQ(cycle.Shown, shown);
+    EXPECT_EQ(metricsWritten, told);
+}
+
 }  // namespace

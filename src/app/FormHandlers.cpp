@@ -2,7 +2,6 @@
 
 #include "chart/Chart.h"
 #include "chart/FastLineSeries.h"
-#include "hid/HidDeviceController.h"
 #include "widgets/Application.h"
 #include "widgets/GradientLabel.h"
 #include "widgets/TrayIcon.h"
@@ -19,9 +18,8 @@ void TFormMain::FormCreate(QObject*) {
         InstanceAtom.Delete();  // a start refused for its folder leaves no mark of its own
         // The box runs a nested event loop that may deliver the first device notice, a click on the
         // icon or a choice from its menu: a refused instance must not attach to anything, show its
-        // window or close it, so it stops listening before it asks.
-        Cycle.HidDeviceController->OnArrival = nullptr;
-        Cycle.HidDeviceController->OnRemoval = nullptr;
+        // window or close it, so its cycle ends and it stops listening before it asks.
+        Cycle.StopCycle();
         TrayIcon->OnDblClick = nullptr;
         for (QAction* item : {TrayPopupMenuRestore, TrayPopupMenuAbout, TrayPopupMenuExit})
             item->disconnect(this);

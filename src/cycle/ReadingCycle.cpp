@@ -5,6 +5,8 @@
 #include "hid/HidDeviceController.h"
 #include "os/Timer.h"
 
+#include <utility>
+
 ReadingCycle::ReadingCycle(std::unique_ptr<HidBackend> hid, CycleFace& face)
     : HidDeviceController(new ::HidDeviceController(std::move(hid), &components_)),
       TimerGetTemp(new Timer(&components_, false, 2000)),
@@ -22,11 +24,15 @@ ReadingCycle::ReadingCycle(std::unique_ptr<HidBackend> hid, CycleFace& face)
 ReadingCycle::~ReadingCycle() = default;
 
 void ReadingCycle::StopCycle() {
+    if (std::exchange(stopped_, true))
+        return;
     ++watchChanges_;
     readingAskedAt_.reset();
-    if (TimerGetTemp->Enabled())
+    if (Device)
         Device->CloseFile();
-    // Nothing is read after the end, not even at a tick the event loop still delivers before it stops.
+    // Nothing is watched or read after the end, not even at a device notice or a tick the event loop
+    // still delivers before it stops.
+    Device = nullptr;
     TimerGetTemp->SetEnabled(false);
     Tell([](CycleObserver& output) { output.Stopped(); });
 }

@@ -75,8 +75,8 @@ public:
     // cycle/ReadingFiles.cpp: the current-reading and history files.
     void WriteReadingFiles(const QString& ReadingText);
     QString MakeTimeStamp() const;
-    // The end: a read still running is shown nowhere, the watched device is closed and read no more,
-    // and the outputs are told.
+    // The end, once: a read still running is shown nowhere, the watched device is closed, no device
+    // is watched from then on, and the outputs are told.
     void StopCycle();
 
 private:
@@ -91,6 +91,7 @@ private:
     }
 
     CycleFace& face_;
+    bool stopped_ = false;  // by StopCycle, for good
     // Counts attaches, removals of the watched device and the end: a read's result is shown only
     // when none came between the tick that asked it and its return.
     unsigned watchChanges_ = 0;
