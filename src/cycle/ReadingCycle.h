@@ -41,7 +41,7 @@ public:
     // Told of every event after the face, in this order: MQTT with [MQTT] Host set in KORVELIN.ini,
     // then monitoring with [HTTP] Listen or [METRICS] TextFile set.
     std::vector<std::unique_ptr<CycleObserver>> Outputs;
-    const MqttPublisher* Mqtt = nullptr;  // MQTT's output's, while there is one
+    const MqttPublisher* Mqtt = nullptr;  // the MQTT output's, for the settings line; none with MQTT off
 
     // The cycle's state.
     QString LastStamp;

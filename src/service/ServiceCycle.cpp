@@ -53,12 +53,7 @@ void ServiceCycle::Start() {
     Log::Change("settings: " + DescribeSettings(Cycle));
 }
 
-void ServiceCycle::Stop() {
-    if (stopped_)
-        return;
-    stopped_ = true;
-    Cycle.StopCycle();
-}
+void ServiceCycle::Stop() { Cycle.StopCycle(); }
 
 void ServiceCycle::ShowAttached() {
     shown_ = Shown::Nothing;

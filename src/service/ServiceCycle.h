@@ -26,7 +26,6 @@ private:
 
     // What the last report showed, so that only a change is told.
     enum class Shown { Nothing, SensorAbsent, Reading, ReadingGone } shown_ = Shown::Nothing;
-    bool stopped_ = false;
 };
 
 // The settings in use as one line, the MQTT password left out: "HID ProductName=* ...".
