@@ -34,14 +34,36 @@ int FreePort() {
 class MqttOutputOnABroker : public ::testing::Test {
 protected:
     void SetUp() override {
-        port = FreePort();
-        QFile config(dir.filePath("mosquitto.conf"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(
-            QStringLiteral("persistence false\nlistener %1 127.0.0.1\nallow_anonymous true\n").arg(port).toUtf8());
-        config.close();
-        broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config.fileName()});
-        ASSERT_TRUE(broker.waitForStarted()) << "mosquitto (scripts/setup installs it)";
+        // A port that was free may be taken before mosquitto binds it: then it ends, and another is tried.
+        for (int attempt = 0; attempt < 5 && !Listening(); ++attempt) {
+            broker.kill();
+            broker.waitForFinished();
+            port = FreePort();
+            QFile config(dir.filePath("mosquitto.conf"));
+            ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+            config.write(
+                QStringLiteral("persistence false\nlistener %1 127.0.0.1\nallow_anonymous true\n").arg(port).toUtf8());
+            config.close();
+            broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config.fileName()});
+            ASSERT_TRUE(broker.waitForStarted()) << "mosquitto (scripts/setup installs it)";
+            QDeadlineTimer deadline(5000);
+            while (broker.state() == QProcess::Running && !Listening() && !deadline.hasExpired())
+                broker.waitForFinished(20);
+        }
+        ASSERT_TRUE(Listening()) << broker.readAllStandardError().constData();
+    }
+    // True once the broker accepts connections on port.
+    bool Listening() const {
+        if (broker.state() != QProcess::Running)
+            return false;
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(s);
+        return connected;
     }
     void TearDown() override {
         broker.kill();
