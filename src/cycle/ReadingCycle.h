@@ -41,11 +41,11 @@ public:
     std::unique_ptr<Monitoring> Monitor;  // only with [HTTP] Listen or [METRICS] TextFile set
 
     // The cycle's state.
-    QString LastStamp;
+    QString LastStamp;            // the previous valid reading's time, which the files of this one bear
     HidDevice* Device = nullptr;  // the watched device, owned by the controller
     std::string WorkDir;          // the bytes the system gave; empty when it could not tell
     int32_t FeatureLength = 0;
-    uint32_t Counter = 0;
+    uint32_t Counter = 0;  // a setting, not a count: a history line every Counter readings
     uint32_t CounterTicks = 0;
     int32_t GetTempMs = 0;
     // Reading intervals without a valid report, whatever the cause, after which monitoring and MQTT
