@@ -26,7 +26,7 @@ int32_t ReadingInterval(int32_t seconds) {
 void WarnIfOthersMayRead(const std::string& fileName) {
     struct stat status {};
     if (stat(fileName.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)))
-        Log::Problem(fileName +
+        Log::Warning(fileName +
                      " holds the MQTT password and other users may read it; "
                      "make it readable by its owner only (chmod 600)");
 }
@@ -55,7 +55,7 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
     const auto listen = ReadHttpListen(ini, complaints);
     const std::string metricsFile = ReadMetricsTextFile(ini, WorkDir, complaints);
     for (const std::string& complaint : complaints)
-        Log::Problem(complaint);
+        Log::Warning(complaint);
     if (mqtt) {
         if (!mqtt->Password.isEmpty())
             WarnIfOthersMayRead(WorkDir + "/KORVELIN.ini");

@@ -94,7 +94,7 @@ HttpServer::HttpServer(const ListenAddress& address, std::shared_ptr<const Snaps
     std::string error;
     const int fd = ListeningSocket(address, error);
     if (fd < 0) {
-        Log::Problem("HTTP " + address.Text() + ": cannot listen: " + error + "; nothing is served");
+        Log::Failure("HTTP " + address.Text() + ": cannot listen: " + error + "; nothing is served");
         return;
     }
     const unsigned flags = MHD_USE_AUTO_INTERNAL_THREAD | (address.Ipv6 ? MHD_USE_IPv6 : 0);
@@ -104,7 +104,7 @@ HttpServer::HttpServer(const ListenAddress& address, std::shared_ptr<const Snaps
                                MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_END);
     if (!daemon_) {
         close(fd);
-        Log::Problem("HTTP " + address.Text() + ": the server did not start; nothing is served");
+        Log::Failure("HTTP " + address.Text() + ": the server did not start; nothing is served");
     }
 }
 

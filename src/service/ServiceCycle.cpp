@@ -3,12 +3,13 @@
 #include "cycle/SensorReport.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/Log.h"
+#include "os/VisibleText.h"
 
 #include <utility>
 
 namespace {
 
-std::string Quoted(const QString& text) { return '"' + text.toStdString() + '"'; }
+std::string Quoted(const QString& text) { return QuotedText(text.toStdString()); }
 
 std::string Limit(const std::optional<int32_t>& limit) { return limit ? std::to_string(*limit) : "none"; }
 
@@ -85,5 +86,5 @@ void ServiceCycle::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
 }
 
 void ServiceCycle::ShowError(const QString& Message) {
-    Log::Problem("error: " + (Message.isEmpty() ? std::string("unknown") : Message.toStdString()));
+    Log::Failure("error: " + (Message.isEmpty() ? std::string("unknown") : Message.toStdString()));
 }
