@@ -5,7 +5,8 @@
 #   one line, the readings themselves none, and the two files are Windows-1251 with CR LF;
 # - a second copy is refused at once with one line and status 1, the first one going on, also one
 #   with its lock elsewhere or run by another user in the same folder; one in another folder runs;
-# - SIGTERM, and in a second run SIGINT, end it with status 0, the lock released.
+# - SIGTERM, and in later runs SIGINT and SIGHUP, end it with status 0, the lock released and the
+#   metrics file told that no sensor is read.
 # shellcheck source=tests/service/lib.sh
 source "$(dirname "$0")/lib.sh"
 service_begin
@@ -89,24 +90,37 @@ korvelind: stopping on SIGTERM
 korvelind: stopped"
 [[ $(cat "$run/service.log") == "$expected" ]] || fail "the log differs: $(diff <(echo "$expected") "$run/service.log")"
 
-start_service "$run" "$work/later.scenario"
-wait_until "the second run did not start" said "$run" 'settings: HID ProductName="Термометр" VendorName="*" ProductID="*" VendorID="*"; TIMERS GetTemp=2 Counter=1; MQTT off'
-kill -INT "$service_pid"
-ended_with 2 "$service_pid"
-((status == 0)) || fail "SIGINT ended the service with status $status"
-{ said "$run" 'stopping on SIGINT' && said "$run" stopped; } || fail "SIGINT's end was not told: $(cat "$run/service.log")"
-lock_free || fail "the lock is still held after SIGINT"
+# SIGINT and SIGHUP (a closed terminal) end it as SIGTERM does, the metrics told that nothing is read.
+cat > "$work/reading.scenario" <<'SCENARIO'
+0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
+0 report sensor 00 00 17 08 55 aa 00 00 00
+SCENARIO
+for signal in INT HUP; do
+  dir=$work/sig$signal
+  write_ini "$dir" '[METRICS]' 'TextFile=metrics.prom'
+  start_service "$dir" "$work/reading.scenario"
+  wait_until "no reading in the metrics before SIG$signal" grep -qx 'korvelin_sensor_present 1' "$dir/metrics.prom"
+  kill -"$signal" "$service_pid"
+  ended_with 2 "$service_pid"
+  ((status == 0)) || fail "SIG$signal ended the service with status $status"
+  { said "$dir" "stopping on SIG$signal" && said "$dir" stopped; } ||
+    fail "SIG$signal's end was not told: $(cat "$dir/service.log")"
+  grep -qx 'korvelin_sensor_present 0' "$dir/metrics.prom" || fail "after SIG$signal the metrics say: $(cat "$dir/metrics.prom")"
+  lock_free || fail "the lock is still held after SIG$signal"
+done
 
-# systemd's journal names the program on each line itself: the service leaves its name out there.
+# systemd's journal names the program on each line itself: the service leaves its name out there,
+# and gives each line its priority, so that `journalctl -p warning` shows the problems alone.
 : > "$run/journal"
 stream=$(stat -c %d:%i "$run/journal")
 (cd "$run" && JOURNAL_STREAM=$stream RUNTIME_DIRECTORY=$work/runtime \
   exec "$service" --simulate "$work/later.scenario" 2>> journal) &
 service_pid=$!
 xsession_keep "$service_pid"
-wait_until "no settings line in the journal" grep -qx 'settings: .*MQTT off' "$run/journal"
+wait_until "no settings line in the journal" grep -qx '<6>settings: .*' "$run/journal"
 kill -TERM "$service_pid"
 ended_with 2 "$service_pid"
 ! grep -q korvelind: "$run/journal" || fail "the journal's lines name the program: $(cat "$run/journal")"
+! grep -qv '^<6>' "$run/journal" || fail "lines of the journal that are no change: $(grep -v '^<6>' "$run/journal")"
 
 passed
