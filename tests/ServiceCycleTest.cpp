@@ -12,6 +12,9 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 
 namespace {
@@ -151,6 +154,61 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
     }
     EXPECT_EQ(ours, expected);
     EXPECT_EQ(said.find("secret-word"), std::string::npos);
+}
+
+// A metrics file named as one of the program's own files, or reached through a link to one, is
+// refused with one line: the settings and the readings stay what they are.
+TEST_F(ServiceCycleTest, AMetricsFileThatIsOneOfKorvelinsOwnIsRefused) {
+    const std::string folder = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+    const struct {
+        const char* TextFile;
+        const char* Own;  // nullptr: the metrics are written there
+        std::function<bool()> Prepare;
+    } cases[] = {
+        {"KORVELIN.csv", "KORVELIN.csv", [] { return true; }},
+        {"KORVELIN.ini", "KORVELIN.ini", [] { return true; }},
+        {"./KORVELIN.dat", "KORVELIN.dat", [] { return true; }},
+        {"", "KORVELIN.csv", [] { return true; }},  // the absolute path
+        {"history-link", "KORVELIN.csv",
+         [&] { return symlink("KORVELIN.csv", (folder + "/history-link").c_str()) == 0; }},
+        {"settings-copy", "KORVELIN.ini",
+         [&] { return link((folder + "/KORVELIN.ini").c_str(), (folder + "/settings-copy").c_str()) == 0; }},
+        {"korvelin.csv", nullptr, [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        const std::string textFile = *c.TextFile ? c.TextFile : folder + "/KORVELIN.csv";
+        SCOPED_TRACE(textFile);
+        cycle.reset();
+        for (const QString& name : QDir(work.path()).entryList(QDir::Files | QDir::System))
+            QFile::remove(work.path() + "/" + name);
+        const QByteArray settings = "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=1\r\n[METRICS]\r\nTextFile=" +
+                                    QByteArray::fromStdString(textFile) + "\r\n";
+        WriteSettings(settings);
+        ASSERT_TRUE(c.Prepare());
+        testing::internal::CaptureStderr();
+        Start();
+        PlugCaseDevices(*hid);
+        QCoreApplication::processEvents();
+        hid->SetReport(CaseThermometer, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
+        Tick();
+        Tick();
+        cycle.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ReadWorkFile("KORVELIN.ini"), settings);
+        EXPECT_TRUE(ReadWorkFile("KORVELIN.csv").startsWith("05.03.2009, ")) << ReadWorkFile("KORVELIN.csv").data();
+        EXPECT_TRUE(ReadWorkFile("KORVELIN.dat").startsWith("05.03.2009, ")) << ReadWorkFile("KORVELIN.dat").data();
+        const std::string refusal = "korvelind: [METRICS] TextFile \"" + (textFile.starts_with('/') ? "" : folder + "/") +
+                                    textFile + "\" leads to " + (c.Own ? c.Own : "") +
+                                    ", a file of Korvelin's own; no metrics are written\n";
+        if (c.Own) {
+            EXPECT_NE(said.find(refusal), std::string::npos) << said;
+            EXPECT_EQ(said.find("TextFile", said.find("TextFile") + 1), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("leads to"), std::string::npos) << said;
+            EXPECT_TRUE(ReadWorkFile(c.TextFile).contains("korvelin_sensor_present"));
+        }
+    }
 }
 
 }  // namespace
