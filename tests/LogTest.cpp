@@ -14,8 +14,7 @@ TEST(Log, EveryLineCarriesItsPriorityInTheJournalAndOnlyThere) {
         std::function<void()> Start;
         const char* Said;
     } cases[] = {
-        {"the journal", [] { Log::StartForJournal(true); },
-         "<3>cannot write\n<4>key refused\n<6>device attached\n"},
+        {"the journal", [] { Log::StartForJournal(true); }, "<3>cannot write\n<4>key refused\n<6>device attached\n"},
         {"by hand", [] { Log::Start("korvelind", true); },
          "korvelind: cannot write\nkorvelind: key refused\nkorvelind: device attached\n"},
         {"the window", [] { Log::Start("korvelin", false); }, "korvelin: cannot write\nkorvelin: key refused\n"},

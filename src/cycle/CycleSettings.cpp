@@ -41,7 +41,8 @@ constexpr std::array<const char*, 3> OwnFiles = {"KORVELIN.ini", "KORVELIN.dat",
 // metrics written there would replace the settings or the readings.
 const char* OwnFileAt(const std::string& path, const std::string& workDir) {
     const std::optional<OutputTarget> target = FindOutputTarget(path);
-    struct stat folder {}, work {};
+    struct stat folder {
+    }, work{};
     if (!target || fstat(target->Directory.Get(), &folder) != 0 || stat(workDir.c_str(), &work) != 0)
         return nullptr;
     struct stat file {};
@@ -83,12 +84,14 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
     const auto listen = ReadHttpListen(ini, complaints);
     std::string metricsFile = ReadMetricsTextFile(ini, WorkDir, complaints);
     if (const char* own = metricsFile.empty() ? nullptr : OwnFileAt(metricsFile, WorkDir)) {
-        complaints.push_back("[METRICS] TextFile " + QuotedText(metricsFile) +
-                             " leads to " + own + ", a file of Korvelin's own; no metrics are written");
+        complaints.push_back("[METRICS] TextFile " + QuotedText(metricsFile) + " leads to " + own +
+                             ", a file of Korvelin's own; no metrics are written");
         metricsFile.clear();
     }
     for (const std::string& complaint : complaints)
         Log::Warning(complaint);
+    HttpListen = listen;
+    MetricsTextFile = metricsFile;
     if (mqtt) {
         if (!mqtt->Password.isEmpty())
             WarnIfOthersMayRead(WorkDir + "/KORVELIN.ini");

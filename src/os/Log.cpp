@@ -17,8 +17,8 @@ std::atomic<bool> priorities{false};
 // One write a line, so that lines from the MQTT thread and the reading cycle never mix.
 void Say(const char* priority, std::string_view line) {
     const std::string name = program.load();
-    const std::string whole = (priorities ? priority : "") + (name.empty() ? "" : name + ": ") +
-                              VisibleText(line) + "\n";
+    const std::string whole =
+        (priorities ? priority : "") + (name.empty() ? "" : name + ": ") + VisibleText(line) + "\n";
     std::fwrite(whole.data(), 1, whole.size(), stderr);
 }
 

@@ -38,8 +38,7 @@ bool MovesText(std::string_view character) {
         return false;
     const char32_t code = 0x2000 | (static_cast<unsigned char>(character[1]) & 0x3F) << 6 |
                           (static_cast<unsigned char>(character[2]) & 0x3F);
-    return code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
+    return code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
 }
 
 char32_t CodePoint(std::string_view character) {

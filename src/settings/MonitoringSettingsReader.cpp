@@ -75,7 +75,8 @@ std::string ReadMetricsTextFile(const ProfileReader& ini, const std::string& wor
     if (value.empty())
         return {};
     if (value.ends_with('/')) {
-        complaints.push_back("[METRICS] TextFile " + QuotedText(value) + " names a folder, not a file; no metrics are written");
+        complaints.push_back("[METRICS] TextFile " + QuotedText(value) +
+                             " names a folder, not a file; no metrics are written");
         return {};
     }
     if (value.starts_with('/'))
