@@ -41,8 +41,8 @@ constexpr std::array<const char*, 3> OwnFiles = {"KORVELIN.ini", "KORVELIN.dat",
 // metrics written there would replace the settings or the readings.
 const char* OwnFileAt(const std::string& path, const std::string& workDir) {
     const std::optional<OutputTarget> target = FindOutputTarget(path);
-    struct stat folder {
-    }, work{};
+    struct stat folder {};
+    struct stat work {};
     if (!target || fstat(target->Directory.Get(), &folder) != 0 || stat(workDir.c_str(), &work) != 0)
         return nullptr;
     struct stat file {};
