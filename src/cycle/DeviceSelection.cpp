@@ -13,6 +13,8 @@ bool Passes(const QString& filter, const QString& value) { return filter == QLat
 }  // namespace
 
 void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
+    if (!SelectsDevices)
+        return;
     const QString product = HidDev->GetProductName();
     const QString vendor = HidDev->GetVendorName();
     const QString productId = QString::number(HidDev->ProductID());

@@ -194,12 +194,21 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     const bool whole = written == static_cast<ssize_t>(bytes.size());
     // A disk that fills up mid-line would leave half a line for the readers: take it back.
     if (!whole && written > 0) {
+        // A short write tells no reason; writing the rest does (no space, the file-size limit), and
+        // it is kept for the caller's line across taking the half line back.
+        const ssize_t rest = write(fd.Get(), bytes.data() + written, bytes.size() - static_cast<size_t>(written));
+        const int reason = rest < 0 ? errno : ENOSPC;
         // Where even that fails nothing more can be done: the write is told as failed either way.
         [[maybe_unused]] const int undone = ftruncate(fd.Get(), before.st_size);
+        errno = reason;
     }
     // The file's new size can reach the disk without its bytes, carried by any journal commit: the
     // next reading's current-reading file makes one. A power cut then leaves NUL bytes where the line
     // was, for every later reader and append. Synced here, the line is on the disk before that.
     const bool kept = whole && fdatasync(fd.Get()) == 0;
-    return fd.Close() && kept;
+    const int reason = errno;
+    const bool closed = fd.Close();
+    if (!kept)
+        errno = reason;
+    return closed && kept;
 }

@@ -2,6 +2,7 @@
 
 #include "cycle/TemperatureAlarm.h"
 #include "hid/HidBackend.h"
+#include "http/HttpSettings.h"
 #include "os/HandlerGuard.h"
 #include "settings/ProfileReader.h"
 
@@ -57,6 +58,11 @@ public:
         QString ProductName, VendorName, ProductID, VendorID;
     } Filters;
     std::optional<TemperatureAlarm> Alarm;  // set when a limit is
+    // [HTTP] Listen and [METRICS] TextFile as taken, for the service to tell.
+    std::optional<ListenAddress> HttpListen;
+    std::string MetricsTextFile;
+    // False: no device is watched, whatever arrives (the service without settings it could read).
+    bool SelectsDevices = true;
 
     // cycle/CycleSettings.cpp: KORVELIN.ini in the working directory (none without one), and the
     // keys of the cycle: the filters, the interval, Counter, [MQTT], [HTTP], [METRICS] and [ALARM].

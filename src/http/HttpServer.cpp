@@ -223,7 +223,7 @@ HttpServer::~HttpServer() {
         return;
     const uint64_t one = 1;
     if (write(stop_.Get(), &one, sizeof one) != sizeof one)
-        Log::Problem("HTTP: the server's thread could not be told to stop");
+        Log::Failure("HTTP: the server's thread could not be told to stop");
     thread_.join();
     MHD_stop_daemon(daemon_);
 }
@@ -251,7 +251,7 @@ void HttpServer::Serve() {
             wait = wait < 0 ? static_cast<int>(untilLate) : std::min(wait, static_cast<int>(untilLate));
         }
         if (poll(events, 2, wait) < 0 && errno != EINTR)
-            Log::Problem(std::string("HTTP: waiting for clients failed: ") + std::strerror(errno));
+            Log::Failure(std::string("HTTP: waiting for clients failed: ") + std::strerror(errno));
         if (events[1].revents)
             return;
     }

@@ -1,14 +1,17 @@
 #include "service/ServiceCycle.h"
 
 #include "cycle/SensorReport.h"
+#include "hid/HidDeviceController.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/Log.h"
+#include "os/VisibleText.h"
 
+#include <QMetaObject>
 #include <utility>
 
 namespace {
 
-std::string Quoted(const QString& text) { return '"' + text.toStdString() + '"'; }
+std::string Quoted(const QString& text) { return QuotedText(text.toStdString()); }
 
 std::string Limit(const std::optional<int32_t>& limit) { return limit ? std::to_string(*limit) : "none"; }
 
@@ -28,16 +31,23 @@ std::string DescribeMqtt(const MqttPublisher* mqtt) {
 
 }  // namespace
 
+std::string DescribeFilters(const ReadingCycle::DeviceFilters& f) {
+    return "ProductName=" + Quoted(f.ProductName) + " VendorName=" + Quoted(f.VendorName) +
+           " ProductID=" + Quoted(f.ProductID) + " VendorID=" + Quoted(f.VendorID);
+}
+
 std::string DescribeSettings(const ReadingCycle& cycle) {
-    const auto& f = cycle.Filters;
-    std::string line = "HID ProductName=" + Quoted(f.ProductName) + " VendorName=" + Quoted(f.VendorName) +
-                       " ProductID=" + Quoted(f.ProductID) + " VendorID=" + Quoted(f.VendorID) +
+    std::string line = "HID " + DescribeFilters(cycle.Filters) +
                        "; TIMERS GetTemp=" + std::to_string(cycle.GetTempMs / 1000) +
                        " Counter=" + std::to_string(cycle.Counter) + "; " + DescribeMqtt(cycle.Mqtt.get());
+    line += cycle.HttpListen ? "; HTTP Listen=" + cycle.HttpListen->Text() : "; HTTP off";
+    line += cycle.MetricsTextFile.empty() ? "; METRICS off" : "; METRICS TextFile=" + QuotedText(cycle.MetricsTextFile);
     if (cycle.Alarm) {
         const AlarmLimits& limits = cycle.Alarm->Limits();
         line += "; ALARM High=" + Limit(limits.High) + " Low=" + Limit(limits.Low) +
                 " Repeat=" + std::to_string(limits.RepeatMinutes);
+    } else {
+        line += "; ALARM off";
     }
     return line;
 }
@@ -49,8 +59,29 @@ ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir)
 ServiceCycle::~ServiceCycle() { Stop(); }
 
 void ServiceCycle::Start() {
-    ApplyCycleSettings(ReadProfile());
+    const ProfileReader ini = ReadProfile();
+    ApplyCycleSettings(ini);
+    // The defaults' filters would take any HID device, a keyboard as well as the sensor.
+    if (!ini.Unusable().empty()) {
+        SelectsDevices = false;
+        Log::Failure(WorkDir + "/KORVELIN.ini " + ini.Unusable() +
+                     ": no device is watched until korvelind is started again with settings it can read");
+        return;
+    }
     Log::Change("settings: " + DescribeSettings(*this));
+    TellWaitingLater();
+}
+
+// After the device change being handled, which may attach another device: the controller's pass
+// runs to its end before a call queued now.
+void ServiceCycle::TellWaitingLater() {
+    QMetaObject::invokeMethod(
+        HidDeviceController,
+        [this] {
+            if (!Device && !stopped_)
+                Log::Change("waiting for a device: " + DescribeFilters(Filters));
+        },
+        Qt::QueuedConnection);
 }
 
 void ServiceCycle::Stop() {
@@ -70,6 +101,7 @@ void ServiceCycle::ShowAttached() {
 void ServiceCycle::ShowRemoved() {
     shown_ = Shown::Nothing;
     Log::Change("device removed");
+    TellWaitingLater();
 }
 
 void ServiceCycle::ShowSensorAbsent() {
@@ -89,9 +121,9 @@ void ServiceCycle::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
 
 void ServiceCycle::ShowReadingGone(const QString& Reason) {
     shown_ = Shown::ReadingGone;
-    Log::Change("reading gone: " + Reason.toStdString());
+    Log::Warning("reading gone: " + Reason.toStdString());
 }
 
 void ServiceCycle::ShowError(const QString& Message) {
-    Log::Problem("error: " + (Message.isEmpty() ? std::string("unknown") : Message.toStdString()));
+    Log::Failure("error: " + (Message.isEmpty() ? std::string("unknown") : Message.toStdString()));
 }

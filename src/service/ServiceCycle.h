@@ -11,8 +11,10 @@ public:
     ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir);
     ~ServiceCycle() override;
 
-    void Start();  // reads KORVELIN.ini and tells the settings in use
-    void Stop();   // the device closed, MQTT's goodbye said; nothing more is read
+    // Reads KORVELIN.ini and tells the settings in use; without a device that passes the filters,
+    // says once that it waits for one. Settings it cannot read leave every device unwatched.
+    void Start();
+    void Stop();  // the device closed, MQTT's goodbye said; nothing more is read
 
 protected:
     void ShowAttached() override;
@@ -23,6 +25,8 @@ protected:
     void ShowError(const QString& Message) override;
 
 private:
+    void TellWaitingLater();
+
     // What the last report showed, so that only a change is told.
     enum class Shown { Nothing, SensorAbsent, Reading, ReadingGone } shown_ = Shown::Nothing;
     bool stopped_ = false;
@@ -30,3 +34,5 @@ private:
 
 // The settings in use as one line, the MQTT password left out: "HID ProductName=* ...".
 std::string DescribeSettings(const ReadingCycle& cycle);
+// The filters a device must pass: ProductName="*" VendorName="*" ProductID="1503" VendorID="*".
+std::string DescribeFilters(const ReadingCycle::DeviceFilters& filters);
