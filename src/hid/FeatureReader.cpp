@@ -1,6 +1,7 @@
 #include "hid/FeatureReader.h"
 
 #include <QMetaObject>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,7 @@ struct FeatureReader::Shared {
     // While the asking thread waits for a prompt answer, the finished job is left here for it.
     bool Awaited = false;
     std::optional<Job> Answer;
+    std::atomic<bool> AnswerReady{false};
     FeatureReader* Receiver = nullptr;  // null once the reader is gone
     std::thread Thread;
 };
@@ -56,8 +58,12 @@ void FeatureReader::Read(HidDevice& device, int length, size_t size, Done done) 
     shared_->Awaited = true;
     lock.unlock();
     shared_->Wake.notify_one();
+    const auto spinUntil = std::chrono::steady_clock::now() + SpinForAnswer;
+    while (!shared_->AnswerReady.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
+        std::this_thread::yield();
     lock.lock();
     shared_->Answered.wait_for(lock, PromptAnswer, [&] { return shared_->Answer.has_value(); });
+    shared_->AnswerReady.store(false, std::memory_order_relaxed);
     shared_->Awaited = false;
     if (!shared_->Answer)
         return;
@@ -86,6 +92,7 @@ void FeatureReader::Work(std::shared_ptr<Shared> shared) {
         shared->Reading = false;
         if (shared->Awaited) {
             shared->Answer = std::move(job);
+            shared->AnswerReady.store(true, std::memory_order_release);
             lock.unlock();
             shared->Answered.notify_one();
             lock.lock();
