@@ -132,7 +132,7 @@ bool Replace(const std::string& path, std::string_view content, std::optional<mo
     const int directory = target->Directory.Get();
     struct stat old {};
     FileDescriptor current;
-    mode_t mode = NewFileMode();
+    std::optional<mode_t> mode = wanted;
     if (fstatat(directory, target->Name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!S_ISREG(old.st_mode))
             return false;
@@ -140,13 +140,15 @@ bool Replace(const std::string& path, std::string_view content, std::optional<mo
         current = OpenRegular(directory, target->Name, 0);
         if (!current)
             return false;
-        mode = old.st_mode & 0777;
+        if (!mode)
+            mode = old.st_mode & 0777;
     } else if (errno != ENOENT) {
         return false;
     }
-    if (wanted)
-        mode = *wanted;
-    if (ReplaceBeside(directory, BaseName(path), target->Name, mode, content))
+    // Asked only for a new file: reading the umask takes two calls that set it.
+    if (!mode)
+        mode = NewFileMode();
+    if (ReplaceBeside(directory, BaseName(path), target->Name, *mode, content))
         return true;
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
