@@ -67,12 +67,12 @@ std::optional<OutputTarget> LinkFreeTarget(const std::string& path) {
     if (!directory)
         return std::nullopt;
     struct stat entry {};
-    const bool linkFree = fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0
-                              ? !S_ISLNK(entry.st_mode)
-                              : errno == ENOENT;
-    if (!linkFree)
+    if (fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::optional(OutputTarget{std::move(directory), std::move(name), std::nullopt})
+                               : std::nullopt;
+    if (S_ISLNK(entry.st_mode))
         return std::nullopt;
-    return OutputTarget{std::move(directory), std::move(name)};
+    return OutputTarget{std::move(directory), std::move(name), entry};
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
         struct stat entry {};
         if (fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && pending.empty())
-                return OutputTarget{std::move(directory), name};
+                return OutputTarget{std::move(directory), name, std::nullopt};
             return std::nullopt;
         }
         if (S_ISLNK(entry.st_mode)) {
@@ -111,7 +111,7 @@ std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
             continue;
         }
         if (pending.empty())
-            return OutputTarget{std::move(directory), name};
+            return OutputTarget{std::move(directory), name, entry};
         directory = OpenDirectory(directory.Get(), name.c_str());
     }
     // The path ends in a directory ("/", "..", a link to "/"): no file to write.
