@@ -86,7 +86,9 @@ bool ReferenceReading(const std::string& present, const std::string& temporary, 
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     char line[80];
-    const int length = std::snprintf(line, sizeof line, "%02d.%02d.%d, %02d:%02d:%02d, %d.%02d\xB0" "C\r\n",
+    const int length = std::snprintf(line, sizeof line,
+                                     "%02d.%02d.%d, %02d:%02d:%02d, %d.%02d\xB0"
+                                     "C\r\n",
                                      local->tm_mday, local->tm_mon + 1, local->tm_year + 1900, local->tm_hour,
                                      local->tm_min, local->tm_sec, report[2], report[3] * 625 / 100);
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -101,8 +103,8 @@ bool ReferenceReading(const std::string& present, const std::string& temporary, 
     // The history line has no unit: the same line less "°C".
     const auto historyLength = static_cast<size_t>(length - 4);
     std::memcpy(line + historyLength, "\r\n", 2);
-    const bool kept = write(appended, line, historyLength + 2) == static_cast<ssize_t>(historyLength + 2) &&
-                      fdatasync(appended) == 0;
+    const bool kept =
+        write(appended, line, historyLength + 2) == static_cast<ssize_t>(historyLength + 2) && fdatasync(appended) == 0;
     return close(appended) == 0 && kept;
 }
 
