@@ -130,23 +130,22 @@ bool Replace(const std::string& path, std::string_view content, std::optional<mo
     if (!target)
         return false;
     const int directory = target->Directory.Get();
-    struct stat old {};
     FileDescriptor current;
-    mode_t mode = NewFileMode();
-    if (fstatat(directory, target->Name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(old.st_mode))
+    std::optional<mode_t> mode = wanted;
+    if (const std::optional<struct stat>& old = target->Entry) {
+        if (!S_ISREG(old->st_mode))
             return false;
         // The directory may allow replacing a file the user may not write: it is kept as it is.
         current = OpenRegular(directory, target->Name, 0);
         if (!current)
             return false;
-        mode = old.st_mode & 0777;
-    } else if (errno != ENOENT) {
-        return false;
+        if (!mode)
+            mode = old->st_mode & 0777;
     }
-    if (wanted)
-        mode = *wanted;
-    if (ReplaceBeside(directory, BaseName(path), target->Name, mode, content))
+    // Asked only for a new file: reading the umask takes two calls that set it.
+    if (!mode)
+        mode = NewFileMode();
+    if (ReplaceBeside(directory, BaseName(path), target->Name, *mode, content))
         return true;
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
@@ -175,12 +174,11 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     if (!target)
         return false;
     const int directory = target->Directory.Get();
-    struct stat existing {};
     FileDescriptor fd;
-    if (fstatat(directory, target->Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISREG(existing.st_mode))
+    if (target->Entry) {
+        if (S_ISREG(target->Entry->st_mode))
             fd = OpenRegular(directory, target->Name, O_APPEND);
-    } else if (errno == ENOENT) {
+    } else {
         // Made only where nothing is: O_CREAT on another user's file in a sticky directory would
         // meet the kernel's protected_regular rule, so a file that exists is opened without it.
         fd = OpenRegular(directory, target->Name, O_APPEND | O_CREAT | O_EXCL);

@@ -91,6 +91,9 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
     ShowReading(reading, notice);
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
+    // Local time again, with its own look at the zone: only for the outputs that tell it.
+    if (!Mqtt && !Monitor)
+        return;
     const QDateTime now = QDateTime::currentDateTime();
     if (Mqtt)
         Mqtt->Reading(reading.Value, reading.ReadingText, now);
