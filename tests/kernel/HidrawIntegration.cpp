@@ -15,6 +15,7 @@
 
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -126,15 +127,26 @@ struct Notice {
     HidDevice* Device;
 };
 
+struct Refusal {
+    QString Product, Node;
+    int Error;
+    bool operator==(const Refusal&) const = default;
+};
+
 // A hidraw controller and what it reported, limited to this test's sensors.
 class Watcher {
 public:
     Watcher() : controller_(std::make_unique<HidrawBackend>()) {
         controller_.OnArrival = [this](HidDevice& device) { Note(true, device); };
         controller_.OnRemoval = [this](HidDevice& device) { Note(false, device); };
+        controller_.OnRefusal = [this](const HidRefusal& refusal) {
+            if (refusal.Device->GetProductName().startsWith(QLatin1String("Korvelin Test")))
+                refusals_.push_back({refusal.Device->GetProductName(), refusal.Node, refusal.Error});
+        };
     }
 
     const std::vector<Notice>& Notices() const { return notices_; }
+    const std::vector<Refusal>& Refusals() const { return refusals_; }
 
     // Runs the event loop until the controller has reported count notices.
     bool WaitForNotices(size_t count) {
@@ -142,6 +154,14 @@ public:
         while (notices_.size() < count && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         return notices_.size() >= count;
+    }
+    // Runs the event loop until the controller has told count refusals: udev may still be setting up
+    // a node made just before.
+    bool WaitForRefusals(size_t count) {
+        const QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (refusals_.size() < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        return refusals_.size() >= count;
     }
 
 private:
@@ -151,6 +171,7 @@ private:
     }
 
     std::vector<Notice> notices_;
+    std::vector<Refusal> refusals_;
     HidDeviceController controller_;
 };
 
@@ -294,10 +315,14 @@ TEST(HidrawController, ReportsADeviceWithSeveralTopLevelCollectionsOnce) {
 TEST(HidrawController, ReportsOnlyWhatTheUserMayOpenAndASensorOnceItsRulesHaveRun) {
     VirtualSensors sensors;
     sensors.Plug("Korvelin Test Locked");
+    const QString locked = NodeOf("Korvelin Test Locked");
     AsNobody user;
     Watcher watcher;
     QCoreApplication::processEvents();  // the controller's first report of what is present
     EXPECT_TRUE(watcher.Notices().empty()) << "a node only root may open was reported";
+    ASSERT_TRUE(watcher.WaitForRefusals(1));
+    const std::vector<Refusal> refusals = {{"Korvelin Test Locked", locked, EACCES}};
+    EXPECT_EQ(watcher.Refusals(), refusals);
 
     // udev opens this one to every user only after the kernel has made its node; the controller
     // must not have looked at it before.
@@ -312,6 +337,9 @@ TEST(HidrawController, ReportsOnlyWhatTheUserMayOpenAndASensorOnceItsRulesHaveRu
     arrival.Device->OpenFile();
     EXPECT_TRUE(arrival.Device->GetFeature(buffer.data(), 9));
     arrival.Device->CloseFile();
+    // The look that found it told the locked one no second time, and never the shared one, whose node
+    // only root could open until its rules had run.
+    EXPECT_EQ(watcher.Refusals(), refusals);
 }
 
 TEST(HidrawController, ReadsAUsbSensorWithItsManufacturerStringThroughTheUsbHidDriver) {
