@@ -12,6 +12,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -151,6 +152,52 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
     }
     EXPECT_EQ(ours, expected);
     EXPECT_EQ(said.find("secret-word"), std::string::npos);
+}
+
+TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) {
+    WriteSettings("[HID]\r\nProductID=1503\r\n");
+    testing::internal::CaptureStderr();
+    Start();
+    const auto thermometer = [](int refusal) {
+        SimulatedHid::Sensor sensor;
+        sensor.Product = "Thermo";
+        sensor.Vendor = "Acme";
+        sensor.VendorId = 5824;
+        sensor.ProductId = 1503;
+        sensor.Refusal = refusal;
+        return sensor;
+    };
+    // Each plug or unplug of another device is a fresh look at every device present.
+    const auto lookAgain = [this] {
+        hid->Plug("other", SimulatedHid::Sensor{});
+        QCoreApplication::processEvents();
+    };
+    SimulatedHid::Sensor keyboard;
+    keyboard.ProductId = 1504;
+    keyboard.Refusal = EACCES;
+    hid->Plug("keyboard", std::move(keyboard));  // the filters would not watch it
+    const QString first = hid->Plug("thermometer", thermometer(EACCES)).Identity;
+    QCoreApplication::processEvents();
+    lookAgain();
+    lookAgain();
+    hid->Find("thermometer")->Refusal = EPERM;
+    lookAgain();
+    lookAgain();
+    const QString second = hid->Plug("thermometer", thermometer(EPERM)).Identity;
+    QCoreApplication::processEvents();
+    lookAgain();
+    hid->Find("thermometer")->Refusal = 0;
+    lookAgain();
+    cycle.reset();
+    std::string said = testing::internal::GetCapturedStderr();
+    said.erase(0, said.find('\n') + 1);  // the settings
+
+    const std::string values = " (ProductName=\"Thermo\" VendorName=\"Acme\" ProductID=1503 VendorID=5824): ";
+    EXPECT_EQ(said, "korvelind: cannot open " + first.toStdString() + values + "Permission denied\n" +
+                        "korvelind: cannot open " + first.toStdString() + values + "Operation not permitted\n" +
+                        "korvelind: cannot open " + second.toStdString() + values + "Operation not permitted\n" +
+                        "korvelind: device attached: ProductName=\"Thermo\" VendorName=\"Acme\" ProductID=1503 "
+                        "VendorID=5824\n");
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ void HidDeviceController::DeviceChange() {
     inDeviceChange_ = true;
     do {
         changedMeanwhile_ = false;
-        std::vector<std::unique_ptr<HidDevice>> present = backend_->Enumerate();
+        HidDevicesPresent found = backend_->Enumerate();
+        std::vector<std::unique_ptr<HidDevice>>& present = found.Devices;
         std::vector<QString> knownNames, presentNames;
         for (const auto& device : known_)
             knownNames.push_back(device->PhysicalDeviceObjectName());
@@ -59,6 +60,20 @@ void HidDeviceController::DeviceChange() {
             if (OnArrival)
                 OnArrival(*known_.back());
         }
+        TellRefusals(found.Refused);
     } while (changedMeanwhile_);
     inDeviceChange_ = false;
+}
+
+void HidDeviceController::TellRefusals(const std::vector<HidRefusal>& refused) {
+    std::map<QString, int> now;
+    for (const HidRefusal& refusal : refused) {
+        const QString identity = refusal.Device->PhysicalDeviceObjectName();
+        const auto before = refused_.find(identity);
+        if ((before == refused_.end() || before->second != refusal.Error) && OnRefusal)
+            OnRefusal(refusal);
+        now[identity] = refusal.Error;
+    }
+    // Only the devices refused now are kept: one that left, or was opened to us, is forgotten.
+    refused_ = std::move(now);
 }

@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include <unistd.h>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -32,6 +33,18 @@ uint16_t FeatureLengthOf(const QString& node) {
 // that name differs after a replug even when the node name is reused.
 QString IdentityOf(const QString& node) {
     return node + QLatin1Char(' ') + QFileInfo(QFileInfo(SysfsDevice(node)).canonicalFilePath()).fileName();
+}
+
+// Right after the kernel made a node, udev has not yet given it the owner and mode of its rules, and
+// a refusal then says nothing; udev's own notice of the node comes once they are set.
+bool SetUpByUdev(udev* context, const QString& node) {
+    udev_device* device =
+        context ? udev_device_new_from_subsystem_sysname(context, "hidraw", QFileInfo(node).fileName().toLocal8Bit())
+                : nullptr;
+    const bool setUp = device && udev_device_get_is_initialized(device) > 0;
+    if (device)
+        udev_device_unref(device);
+    return setUp;
 }
 
 class HidrawDevice : public HidDevice {
@@ -108,23 +121,33 @@ HidrawBackend::~HidrawBackend() {
 std::vector<HidrawListing> ListHidrawDevices() {
     std::vector<HidrawListing> listing;
     std::set<std::string> listed;
+    udev* context = udev_new();
     hid_device_info* all = hid_enumerate(0, 0);
     for (const hid_device_info* info = all; info; info = info->next) {
         // hidapi lists a node once per top-level usage; the program sees each device once.
         if (!listed.insert(info->path).second)
             continue;
-        listing.push_back({std::make_unique<HidrawDevice>(*info), QString::fromLocal8Bit(info->path),
-                           access(info->path, R_OK | W_OK) == 0});
+        const QString node = QString::fromLocal8Bit(info->path);
+        const bool openable = access(info->path, R_OK | W_OK) == 0;
+        const int error = openable ? 0 : errno;
+        // A node that left since hidapi listed it was not refused.
+        const bool refused = error != 0 && error != ENOENT && SetUpByUdev(context, node);
+        listing.push_back({std::make_unique<HidrawDevice>(*info), node, openable, refused ? error : 0});
     }
     hid_free_enumeration(all);
+    if (context)
+        udev_unref(context);
     return listing;
 }
 
-std::vector<std::unique_ptr<HidDevice>> HidrawBackend::Enumerate() {
+HidDevicesPresent HidrawBackend::Enumerate() {
     // A node this user cannot open is not a device the program can watch.
-    std::vector<std::unique_ptr<HidDevice>> devices;
-    for (HidrawListing& entry : ListHidrawDevices())
+    HidDevicesPresent present;
+    for (HidrawListing& entry : ListHidrawDevices()) {
         if (entry.Openable)
-            devices.push_back(std::move(entry.Device));
-    return devices;
+            present.Devices.push_back(std::move(entry.Device));
+        else if (entry.Refusal)
+            present.Refused.push_back({std::move(entry.Device), entry.Node, entry.Refusal});
+    }
+    return present;
 }

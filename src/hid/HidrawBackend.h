@@ -14,6 +14,8 @@ struct HidrawListing {
     std::unique_ptr<HidDevice> Device;
     QString Node;
     bool Openable = false;
+    // Why it cannot be opened (errno), once udev has set the node up; 0 while it may still change.
+    int Refusal = 0;
 };
 
 // Every hidraw device present, each node once, in enumeration order.
@@ -26,7 +28,7 @@ public:
     HidrawBackend();
     ~HidrawBackend() override;
 
-    std::vector<std::unique_ptr<HidDevice>> Enumerate() override;
+    HidDevicesPresent Enumerate() override;
 
 private:
     udev* udev_ = nullptr;

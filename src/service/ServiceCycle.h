@@ -22,6 +22,9 @@ protected:
     void ShowError(const QString& Message) override;
 
 private:
+    // A device the filters accept that this process may not open, with the system's reason.
+    void ShowRefused(const HidRefusal& refusal);
+
     // What the last report showed, so that only a change is told.
     enum class Shown { Nothing, SensorAbsent, Reading } shown_ = Shown::Nothing;
     bool stopped_ = false;
