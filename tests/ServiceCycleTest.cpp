@@ -200,4 +200,30 @@ TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) 
                         "VendorID=5824\n");
 }
 
+TEST_F(ServiceCycleTest, ALookThatCannotTellWhetherADeviceIsRefusedNeitherTellsNorForgetsIt) {
+    WriteSettings("[HID]\r\nProductID=1503\r\n");
+    testing::internal::CaptureStderr();
+    Start();
+    SimulatedHid::Sensor locked;
+    locked.Product = "Thermo";
+    locked.ProductId = 1503;
+    locked.Refusal = EACCES;
+    locked.SettingUp = true;
+    SimulatedHid::Sensor& sensor = hid->Plug("thermometer", std::move(locked));
+    const QString identity = sensor.Identity;
+    QCoreApplication::processEvents();
+    // Whether the system still sets the device up at a look; each plug of another device is a look.
+    for (const bool settingUp : {false, true, false, true, true, false}) {
+        sensor.SettingUp = settingUp;
+        hid->Plug("other", SimulatedHid::Sensor{});
+        QCoreApplication::processEvents();
+    }
+    cycle.reset();
+    std::string said = testing::internal::GetCapturedStderr();
+    said.erase(0, said.find('\n') + 1);  // the settings
+
+    EXPECT_EQ(said, "korvelind: cannot open " + identity.toStdString() +
+                        " (ProductName=\"Thermo\" VendorName=\"\" ProductID=1503 VendorID=0): Permission denied\n");
+}
+
 }  // namespace

@@ -18,6 +18,9 @@ struct HidRefusal {
 struct HidDevicesPresent {
     std::vector<std::unique_ptr<HidDevice>> Devices;  // those that could be opened, each once, in enumeration order
     std::vector<HidRefusal> Refused;                  // those refused for good, each once
+    // The identities of those refused now that the system may still open to us once it has set
+    // them up: neither told nor forgotten yet.
+    std::vector<QString> Pending;
 };
 
 // What a HID backend offers the controller: the devices present now, in the system's order, and a

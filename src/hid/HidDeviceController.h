@@ -25,12 +25,12 @@ public:
 private:
     void QueueDeviceChange();
     void DeviceChange();
-    void TellRefusals(const std::vector<HidRefusal>& refused);
+    void TellRefusals(const HidDevicesPresent& found);
 
     std::unique_ptr<HidBackend> backend_;
     // In arrival order. Shared, so that a read still running on a device that has left keeps it alive.
     std::vector<std::shared_ptr<HidDevice>> known_;
-    std::map<QString, int> refused_;  // identity of each device refused at the last look, and its errno
+    std::map<QString, int> refused_;  // identity of each device told refused and still present, and its errno
     bool queued_ = false;
     bool inDeviceChange_ = false;
     bool changedMeanwhile_ = false;

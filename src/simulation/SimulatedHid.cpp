@@ -152,7 +152,9 @@ HidDevicesPresent SimulatedHid::Enumerate() {
     for (auto& [name, sensor] : plugged_) {
         auto device = std::make_unique<SimulatedDevice>(sensor);
         // A simulated system has no nodes; the identity tells the device.
-        if (sensor->Refusal)
+        if (sensor->Refusal && sensor->SettingUp)
+            present.Pending.push_back(sensor->Identity);
+        else if (sensor->Refusal)
             present.Refused.push_back({std::move(device), sensor->Identity, sensor->Refusal});
         else
             present.Devices.push_back(std::move(device));

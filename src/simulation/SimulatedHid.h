@@ -28,6 +28,7 @@ public:
         // When set, the system refuses the device with this errno: it is listed only as refused,
         // as a hidraw node this process may not open. Read at each look, so it may change.
         int Refusal = 0;
+        bool SettingUp = false;  // while set, its refusal may still change: it is listed as pending
         QString Identity;
         int Opens = 0, Closes = 0, Reads = 0;  // what the program did to it, for the tests
         bool Open = false;

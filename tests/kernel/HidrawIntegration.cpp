@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -51,6 +54,19 @@ private:
         if (to == 0 && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0))
             throw std::runtime_error("cannot become root again");
     }
+};
+
+bool Udevadm(const QStringList& arguments) { return QProcess::execute(QStringLiteral("udevadm"), arguments) == 0; }
+
+// While it lives, udev handles no event: what the kernel does meanwhile waits in udev's queue, and
+// udev's database still holds the entries of the devices that left.
+class UdevPaused {
+public:
+    UdevPaused() {
+        if (!Udevadm({QStringLiteral("control"), QStringLiteral("--stop-exec-queue")}))
+            throw std::runtime_error("cannot pause udev");
+    }
+    ~UdevPaused() { Udevadm({QStringLiteral("control"), QStringLiteral("--start-exec-queue")}); }
 };
 
 // Virtual sensors, answered from a thread of their own: a feature read waits in the kernel until
@@ -340,6 +356,41 @@ TEST(HidrawController, ReportsOnlyWhatTheUserMayOpenAndASensorOnceItsRulesHaveRu
     // The look that found it told the locked one no second time, and never the shared one, whose node
     // only root could open until its rules had run.
     EXPECT_EQ(watcher.Refusals(), refusals);
+}
+
+TEST(HidrawController, TellsARefusalOnlyOnceUdevHasSetUpTheDeviceNowOnAReusedNode) {
+    VirtualSensors sensors;
+    sensors.Plug("Korvelin Test Old A");
+    sensors.Plug("Korvelin Test Old B");
+    const std::set<QString> oldNodes = {NodeOf("Korvelin Test Old A"), NodeOf("Korvelin Test Old B")};
+    ASSERT_TRUE(Udevadm({QStringLiteral("settle")}));
+    std::optional<UdevPaused> paused(std::in_place);
+    sensors.Unplug("Korvelin Test Old A");
+    sensors.Unplug("Korvelin Test Old B");
+    sensors.Plug("Korvelin Test Locked");
+    sensors.Plug(Thermometer("Korvelin Test Shared", 9, SharedProductId));
+    const QString locked = NodeOf("Korvelin Test Locked");
+    ASSERT_EQ((std::set<QString>{locked, NodeOf("Korvelin Test Shared")}), oldNodes)
+        << "the kernel did not reuse the node names";
+
+    AsNobody user;
+    Watcher watcher;
+    QCoreApplication::processEvents();  // a look while udev's database still tells of the old sensors
+    {
+        AsNobody::Root root;
+        paused.reset();
+        ASSERT_TRUE(Udevadm({QStringLiteral("settle")}));
+    }
+    ASSERT_TRUE(watcher.WaitForNotices(1));
+    EXPECT_EQ(watcher.Notices()[0].Product, "Korvelin Test Shared");
+    ASSERT_TRUE(watcher.WaitForRefusals(1));
+    // The looks at udev's notices of each old sensor's removal and each new one's arrival.
+    const QDeadlineTimer looks(std::chrono::seconds(2));
+    while (!looks.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const std::vector<Refusal> refusals = {{"Korvelin Test Locked", locked, EACCES}};
+    EXPECT_EQ(watcher.Refusals(), refusals);
+    EXPECT_EQ(watcher.Notices().size(), 1u);
 }
 
 TEST(HidrawController, ReadsAUsbSensorWithItsManufacturerStringThroughTheUsbHidDriver) {
