@@ -149,6 +149,10 @@ struct Refusal {
     bool operator==(const Refusal&) const = default;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.Product.toStdString() << " at " << refusal.Node.toStdString() << ": errno " << refusal.Error;
+}
+
 // A hidraw controller and what it reported, limited to this test's sensors.
 class Watcher {
 public:
