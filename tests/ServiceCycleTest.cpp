@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -360,6 +361,82 @@ TEST_F(ServiceCycleTest, SettingsThatCannotBeReadLeaveEveryDeviceUnwatched) {
     }
     unlink(ini.c_str());
     rmdir(ini.c_str());
+}
+
+// What the service says first while nothing it may watch is plugged in.
+const std::string WaitingFor1503 =
+    "korvelind: waiting for a device: ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"\n";
+
+TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) {
+    WriteSettings("[HID]\r\nProductID=1503\r\n");
+    testing::internal::CaptureStderr();
+    Start();
+    const auto thermometer = [](int refusal) {
+        SimulatedHid::Sensor sensor;
+        sensor.Product = "Thermo";
+        sensor.Vendor = "Acme";
+        sensor.VendorId = 5824;
+        sensor.ProductId = 1503;
+        sensor.Refusal = refusal;
+        return sensor;
+    };
+    // Each plug or unplug of another device is a fresh look at every device present.
+    const auto lookAgain = [this] {
+        hid->Plug("other", SimulatedHid::Sensor{});
+        QCoreApplication::processEvents();
+    };
+    SimulatedHid::Sensor keyboard;
+    keyboard.ProductId = 1504;
+    keyboard.Refusal = EACCES;
+    hid->Plug("keyboard", std::move(keyboard));  // the filters would not watch it
+    const QString first = hid->Plug("thermometer", thermometer(EACCES)).Identity;
+    QCoreApplication::processEvents();
+    lookAgain();
+    lookAgain();
+    hid->Find("thermometer")->Refusal = EPERM;
+    lookAgain();
+    lookAgain();
+    const QString second = hid->Plug("thermometer", thermometer(EPERM)).Identity;
+    QCoreApplication::processEvents();
+    lookAgain();
+    hid->Find("thermometer")->Refusal = 0;
+    lookAgain();
+    cycle.reset();
+    std::string said = testing::internal::GetCapturedStderr();
+    said.erase(0, said.find('\n') + 1);  // the settings
+
+    const std::string values = " (ProductName=\"Thermo\" VendorName=\"Acme\" ProductID=1503 VendorID=5824): ";
+    EXPECT_EQ(said, WaitingFor1503 + "korvelind: cannot open " + first.toStdString() + values + "Permission denied\n" +
+                        "korvelind: cannot open " + first.toStdString() + values + "Operation not permitted\n" +
+                        "korvelind: cannot open " + second.toStdString() + values + "Operation not permitted\n" +
+                        "korvelind: device attached: ProductName=\"Thermo\" VendorName=\"Acme\" ProductID=1503 "
+                        "VendorID=5824\n");
+}
+
+TEST_F(ServiceCycleTest, ALookThatCannotTellWhetherADeviceIsRefusedNeitherTellsNorForgetsIt) {
+    WriteSettings("[HID]\r\nProductID=1503\r\n");
+    testing::internal::CaptureStderr();
+    Start();
+    SimulatedHid::Sensor locked;
+    locked.Product = "Thermo";
+    locked.ProductId = 1503;
+    locked.Refusal = EACCES;
+    locked.SettingUp = true;
+    SimulatedHid::Sensor& sensor = hid->Plug("thermometer", std::move(locked));
+    const QString identity = sensor.Identity;
+    QCoreApplication::processEvents();
+    // Whether the system still sets the device up at a look; each plug of another device is a look.
+    for (const bool settingUp : {false, true, false, true, true, false}) {
+        sensor.SettingUp = settingUp;
+        hid->Plug("other", SimulatedHid::Sensor{});
+        QCoreApplication::processEvents();
+    }
+    cycle.reset();
+    std::string said = testing::internal::GetCapturedStderr();
+    said.erase(0, said.find('\n') + 1);  // the settings
+
+    EXPECT_EQ(said, WaitingFor1503 + "korvelind: cannot open " + identity.toStdString() +
+                        " (ProductName=\"Thermo\" VendorName=\"\" ProductID=1503 VendorID=0): Permission denied\n");
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ public:
     ProfileReader ReadProfile() const;
     void ApplyCycleSettings(const ProfileReader& ini);
     // cycle/DeviceSelection.cpp: which device is watched.
+    bool Accepts(const HidDevice& HidDev) const;  // the filters let it be watched
     void HidDeviceControllerArrival(HidDevice* HidDev);
     void HidDeviceControllerRemoval(HidDevice* HidDev);
     // cycle/Readings.cpp: a reading, and everything it updates. The feature read runs on Reader's

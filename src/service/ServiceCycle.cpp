@@ -7,11 +7,19 @@
 #include "os/VisibleText.h"
 
 #include <QMetaObject>
+#include <cstring>
 #include <utility>
 
 namespace {
 
 std::string Quoted(const QString& text) { return QuotedText(text.toStdString()); }
+
+// The four values the filters compare, as the attach line tells them.
+std::string DeviceValues(const QString& product, const QString& vendor, const QString& productId,
+                         const QString& vendorId) {
+    return "ProductName=" + Quoted(product) + " VendorName=" + Quoted(vendor) +
+           " ProductID=" + productId.toStdString() + " VendorID=" + vendorId.toStdString();
+}
 
 std::string Limit(const std::optional<int32_t>& limit) { return limit ? std::to_string(*limit) : "none"; }
 
@@ -54,6 +62,7 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
 
 ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir) : ReadingCycle(std::move(hid)) {
     WorkDir = std::move(workDir);
+    HidDeviceController->OnRefusal = [this](const HidRefusal& refusal) { ShowRefused(refusal); };
 }
 
 ServiceCycle::~ServiceCycle() { Stop(); }
@@ -93,9 +102,20 @@ void ServiceCycle::Stop() {
 
 void ServiceCycle::ShowAttached() {
     shown_ = Shown::Nothing;
-    Log::Change("device attached: ProductName=" + Quoted(Filters.ProductName) +
-                " VendorName=" + Quoted(Filters.VendorName) + " ProductID=" + Filters.ProductID.toStdString() +
-                " VendorID=" + Filters.VendorID.toStdString());
+    Log::Change("device attached: " +
+                DeviceValues(Filters.ProductName, Filters.VendorName, Filters.ProductID, Filters.VendorID));
+}
+
+void ServiceCycle::ShowRefused(const HidRefusal& refusal) {
+    const HidDevice& device = *refusal.Device;
+    if (!Accepts(device))
+        return;
+    // The C library's own words, whatever the locale: every other line of the log is English.
+    const char* reason = strerrordesc_np(refusal.Error);
+    Log::Warning("cannot open " + refusal.Node.toStdString() + " (" +
+                 DeviceValues(device.GetProductName(), device.GetVendorName(), QString::number(device.ProductID()),
+                              QString::number(device.VendorID())) +
+                 "): " + (reason ? reason : "error " + std::to_string(refusal.Error)));
 }
 
 void ServiceCycle::ShowRemoved() {

@@ -26,6 +26,8 @@ protected:
 
 private:
     void TellWaitingLater();
+    // A device the filters accept that this process may not open, with the system's reason.
+    void ShowRefused(const HidRefusal& refusal);
 
     // What the last report showed, so that only a change is told.
     enum class Shown { Nothing, SensorAbsent, Reading, ReadingGone } shown_ = Shown::Nothing;
