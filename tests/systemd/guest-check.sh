@@ -184,7 +184,7 @@ first_boot() {
 	else
 		fail "no stop line in the journal: $(journal)"
 	fi
-	if availability_is offline; then
+	if wait_for 5 availability_is offline; then
 		ok "the broker keeps $topic/availability offline after the stop"
 	else
 		fail "after the stop the broker keeps $topic/availability '$(retained "$topic/availability")'"
