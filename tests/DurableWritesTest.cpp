@@ -1,6 +1,8 @@
 #include "cycle/FileWrites.h"
 #include "os/FileDescriptor.h"
 
+#include "util/ChildProcess.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -9,11 +11,15 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -109,6 +115,45 @@ TEST(DurableWrites, ALineTheFileSystemCannotKeepIsAFailedWrite) {
     errno = 0;
     EXPECT_FALSE(AppendToFile("/proc/thread-self/comm", HistoryLine));
     EXPECT_NE(errno, 0);
+}
+
+// What the child of the test below tells in its exit status besides an errno.
+enum FullDiskOutcome { NoFileSystemOfItsOwn = 200, NotPrepared, Appended, HalfLineLeft };
+
+// A history line that the disk fills up in the middle of: the half line is taken back, and the
+// failure keeps its reason, as the other files' do. A file system of 16 pages of its own, mounted
+// in a mount namespace of the child's, so nothing else on the machine is ever full.
+TEST(DurableWrites, AHistoryLineCutByAFullDiskFailsWithNoSpaceLeft) {
+    QTemporaryDir dir;
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const std::string path = folder + "/KORVELIN.csv";
+    const long page = sysconf(_SC_PAGESIZE);
+    const ChildOutcome outcome = RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return int{NoFileSystemOfItsOwn};
+        // The history ends five bytes before its page does; every other page is taken.
+        const std::string history(static_cast<std::size_t>(page) - 5, 'h');
+        if (!WriteSynced(path, history))
+            return int{NotPrepared};
+        const FileDescriptor filler(open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        const std::string block(static_cast<std::size_t>(page), 'f');
+        while (write(filler.Get(), block.data(), block.size()) > 0) {
+        }
+        errno = 0;
+        if (AppendToFile(path, HistoryLine))
+            return int{Appended};
+        const int reason = errno;
+        struct stat kept {};
+        if (stat(path.c_str(), &kept) != 0 || kept.st_size != static_cast<off_t>(history.size()))
+            return int{HalfLineLeft};
+        return reason;
+    });
+    if (outcome.ExitStatus == NoFileSystemOfItsOwn)
+        GTEST_SKIP() << "no mount namespace with a tmpfs of its own (root is needed)";
+    ASSERT_FALSE(outcome.Hung);
+    EXPECT_NE(outcome.ExitStatus, HalfLineLeft);
+    EXPECT_EQ(outcome.ExitStatus, ENOSPC) << "errno " << std::strerror(outcome.ExitStatus);
 }
 
 }  // namespace

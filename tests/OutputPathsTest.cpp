@@ -228,6 +228,24 @@ const OutputCase OutputCases[] = {
      },
      {false, Regular | 0644, Old},
      {false, Regular | 0644, Old}},
+    {"a link to a folder on the way",
+     RunAs::Tester,
+     [](Scene& s, const std::string& name, uid_t) {
+         MakeFile(s.Elsewhere + "/" + name, Old, 0640);
+         MakeLink("../elsewhere", s.Work + "/folder");
+         return Prepared{s.Work + "/folder/" + name, s.Elsewhere + "/" + name, s.Work + "/folder"};
+     },
+     {true, Regular | 0640, New},
+     {true, Regular | 0640, Old + New}},
+    {"another user's link to a folder in a sticky directory",
+     RunAs::TesterAmongOthers,
+     [](Scene& s, const std::string& name, uid_t nobody) {
+         MakeFile(s.Elsewhere + "/" + name, Old, 0644);
+         MakeLink(s.Elsewhere, s.Shared + "/folder", nobody);
+         return Prepared{s.Shared + "/folder/" + name, s.Elsewhere + "/" + name, s.Shared + "/folder"};
+     },
+     {false, Regular | 0644, Old},
+     {false, Regular | 0644, Old}},
     {"the user's own link in a sticky directory",
      RunAs::Nobody,
      [](Scene& s, const std::string& name, uid_t nobody) {

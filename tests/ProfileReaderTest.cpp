@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,51 @@ TEST(ProfileReaderTest, ReadsFiles) {
         std::filesystem::permissions(file, std::filesystem::perms::none);
         ExpectAllDefaults(ProfileReader(file.string()));
     }
+}
+
+// A file that is there and reads as empty tells why, for the service to say; a missing one is no
+// problem.
+TEST(ProfileReaderTest, AFileThatIsThereButCannotBeReadTellsWhy) {
+    TempDir dir;
+    const std::string path = (dir.Path() / "KORVELIN.ini").string();
+    const struct {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Why;
+    } cases[] = {
+        {"missing", [] {}, ""},
+        {"a settings file", [&] { std::ofstream(path) << "[TIMERS]\nGetTemp=7\n"; }, ""},
+        {"a folder", [&] { std::filesystem::create_directory(path); }, "is a folder"},
+        {"a FIFO", [&] { ::mkfifo(path.c_str(), 0600); }, "is no regular file"},
+        {"over 1 MiB",
+         [&] {
+             std::ofstream(path) << "[TIMERS]\n";
+             std::filesystem::resize_file(path, (1 << 20) + 1);
+         },
+         "is larger than 1 MiB"},
+        {"a loop of links", [&] { std::filesystem::create_symlink(path, path); },
+         "cannot be read: Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(path);
+        c.Make();
+        EXPECT_EQ(ProfileReader(path).Unusable(), c.Why);
+    }
+    EXPECT_EQ(ProfileReader("").Unusable(), "");
+
+    std::filesystem::remove(path);
+    std::ofstream(path) << "[TIMERS]\nGetTemp=7\n";
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    const auto nobody = Nobody();
+    const ChildOutcome unreadable = RunInChild([&] {
+        if (::geteuid() == 0 && !(nobody && Become(*nobody)))
+            return 2;
+        return ProfileReader(path).Unusable() == "cannot be read: Permission denied" ? 0 : 1;
+    });
+    if (unreadable.ExitStatus == 2)
+        GTEST_SKIP() << "root reads every file, and no other user to become";
+    EXPECT_EQ(unreadable.ExitStatus, 0) << "an unreadable file";
 }
 
 // The cut after 2047 characters counts the characters of the file's own encoding, never cutting one.

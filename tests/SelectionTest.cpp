@@ -7,6 +7,8 @@
 #include "widgets/LabeledEdit.h"
 #include "widgets/TrayIcon.h"
 
+#include <cerrno>
+
 namespace {
 
 class Selection : public FormTest {
@@ -171,6 +173,21 @@ TEST_F(Selection, DevicesPresentBeforeTheWindowMeetTheFiltersOfTheSettings) {
     EXPECT_EQ(keyboard->Opens, 0);
     EXPECT_EQ(mouse->Opens, 0);
     EXPECT_EQ(Edits(), QStringList({"Thermo", "", "0", "0"}));
+}
+
+TEST_F(Selection, ADeviceTheSystemRefusesIsSkippedWithoutAWord) {
+    WriteSettings("[HID]\nProductName=Thermo\n");
+    Start();
+    testing::internal::CaptureStderr();
+    SimulatedHid::Sensor refused;
+    refused.Product = "Thermo";
+    refused.Refusal = EACCES;
+    hid->Plug("s1", refused);
+    Deliver();
+    Plug("keyboard", "Keyboard");  // a second look at the refused one
+    EXPECT_FALSE(Watching());
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("нет USB-датчика"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

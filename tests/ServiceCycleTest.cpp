@@ -13,6 +13,11 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -112,6 +117,7 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
     const std::string workDir = cycle->Cycle.WorkDir;
     hid->Unplug(CaseThermometer);
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     cycle.reset();
     const std::string said = testing::internal::GetCapturedStderr();
 
@@ -121,7 +127,8 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
         "Topic=\"korvelin/" +
         QSysInfo::machineHostName().toStdString() +
         "\" "
-        "DiscoveryPrefix=\"homeassistant\"; ALARM High=24 Low=none Repeat=0\n"
+        "DiscoveryPrefix=\"homeassistant\"; HTTP off; METRICS off; ALARM High=24 Low=none Repeat=0\n"
+        "korvelind: waiting for a device: ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"\n"
         "korvelind: device attached: ProductName=\"\u0422\u0435\u0440\u043c\u043e\u043c\u0435\u0442\u0440\" "
         "VendorName=\"Korvelin\" ProductID=1503 VendorID=5824\n"
         "korvelind: reading 23.50\u00b0C\n"
@@ -141,7 +148,9 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
         "korvelind: " +
         workDir +
         "/KORVELIN.csv: written again\n"
-        "korvelind: device removed\n";
+        "korvelind: device removed\n"
+        "korvelind: waiting for a device: ProductName=\"\u0422\u0435\u0440\u043c\u043e\u043c\u0435\u0442\u0440\" "
+        "VendorName=\"Korvelin\" ProductID=\"1503\" VendorID=\"5824\"\n";
     // The broker's lines come from its own thread at their own time; they are not this test's.
     std::string ours;
     for (size_t at = 0, end; at < said.size(); at = end + 1) {
@@ -198,6 +207,236 @@ TEST_F(ServiceCycleTest, ReadsThatFailOrHangAreToldWhenTheReadingGoesAndWhenItCo
         EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("korvelind: reading 23.50\u00b0C\n") + c.Gone +
                                                               "korvelind: reads recovered: reading 23.50\u00b0C\n");
     }
+}
+
+// A metrics file named as one of the program's own files, or reached through a link to one, is
+// refused with one line: the settings and the readings stay what they are.
+TEST_F(ServiceCycleTest, AMetricsFileThatIsOneOfKorvelinsOwnIsRefused) {
+    const std::string folder = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+    const struct {
+        const char* TextFile;
+        const char* Own;  // nullptr: the metrics are written there
+        std::function<bool()> Prepare;
+    } cases[] = {
+        {"KORVELIN.csv", "KORVELIN.csv", [] { return true; }},
+        {"KORVELIN.ini", "KORVELIN.ini", [] { return true; }},
+        {"./KORVELIN.dat", "KORVELIN.dat", [] { return true; }},
+        {"", "KORVELIN.csv", [] { return true; }},  // the absolute path
+        {"history-link", "KORVELIN.csv",
+         [&] { return symlink("KORVELIN.csv", (folder + "/history-link").c_str()) == 0; }},
+        {"settings-copy", "KORVELIN.ini",
+         [&] { return link((folder + "/KORVELIN.ini").c_str(), (folder + "/settings-copy").c_str()) == 0; }},
+        {"korvelin.csv", nullptr, [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        const std::string textFile = *c.TextFile ? c.TextFile : folder + "/KORVELIN.csv";
+        SCOPED_TRACE(textFile);
+        cycle.reset();
+        for (const QString& name : QDir(work.path()).entryList(QDir::Files | QDir::System))
+            QFile::remove(work.path() + "/" + name);
+        const QByteArray settings = "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=1\r\n[METRICS]\r\nTextFile=" +
+                                    QByteArray::fromStdString(textFile) + "\r\n";
+        WriteSettings(settings);
+        ASSERT_TRUE(c.Prepare());
+        testing::internal::CaptureStderr();
+        Start();
+        PlugCaseDevices(*hid);
+        QCoreApplication::processEvents();
+        hid->SetReport(CaseThermometer, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
+        Tick();
+        Tick();
+        cycle.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(ReadWorkFile("KORVELIN.ini"), settings);
+        EXPECT_TRUE(ReadWorkFile("KORVELIN.csv").startsWith("05.03.2009, ")) << ReadWorkFile("KORVELIN.csv").data();
+        EXPECT_TRUE(ReadWorkFile("KORVELIN.dat").startsWith("05.03.2009, ")) << ReadWorkFile("KORVELIN.dat").data();
+        const std::string refusal = "korvelind: [METRICS] TextFile \"" +
+                                    (textFile.starts_with('/') ? "" : folder + "/") + textFile + "\" leads to " +
+                                    (c.Own ? c.Own : "") + ", a file of Korvelin's own; no metrics are written\n";
+        if (c.Own) {
+            EXPECT_NE(said.find(refusal), std::string::npos) << said;
+            EXPECT_EQ(said.find("TextFile", said.find("TextFile") + 1), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said.find("leads to"), std::string::npos) << said;
+            EXPECT_TRUE(ReadWorkFile(c.TextFile).contains("korvelin_sensor_present"));
+        }
+    }
+}
+
+// Nothing to watch yet: said once with what is waited for, not at every device that does not pass,
+// and again once the watched device has gone.
+TEST_F(ServiceCycleTest, TheServiceSaysOnceThatItWaitsForADeviceAndForWhich) {
+    WriteSettings("[HID]\r\nProductID=1503\r\n");
+    testing::internal::CaptureStderr();
+    Start();
+    SimulatedHid::Sensor keyboard;
+    keyboard.Product = "Keyboard";
+    keyboard.VendorId = 5824;
+    keyboard.ProductId = 1504;
+    hid->Plug("keyboard", keyboard);
+    QCoreApplication::processEvents();
+    hid->Plug("second keyboard", keyboard);
+    QCoreApplication::processEvents();
+    SimulatedHid::Sensor thermometer;
+    thermometer.Product = "T";
+    thermometer.Vendor = "V";
+    thermometer.VendorId = 5824;
+    thermometer.ProductId = 1503;
+    hid->Plug("thermometer", thermometer);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    hid->Unplug("thermometer");
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    hid->Unplug("keyboard");
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    cycle.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        said.substr(said.find('\n') + 1),
+        "korvelind: waiting for a device: ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"\n"
+        "korvelind: device attached: ProductName=\"T\" VendorName=\"V\" ProductID=1503 VendorID=5824\n"
+        "korvelind: device removed\n"
+        "korvelind: waiting for a device: ProductName=\"T\" VendorName=\"V\" ProductID=\"1503\" VendorID=\"5824\"\n");
+}
+
+// A device's strings cannot fake the fields after them, nor pass a typed "\x1b" off as an escape.
+TEST_F(ServiceCycleTest, ADevicesStringsCannotFakeTheFieldsOfItsLine) {
+    WriteSettings("[HID]\r\nProductID=1503\r\n");
+    testing::internal::CaptureStderr();
+    Start();
+    SimulatedHid::Sensor thermometer;
+    thermometer.Product = QString::fromUtf8("typed \\x1b, real \x1b, turned \u202e");
+    thermometer.Vendor = "X\" ProductID=9999 VendorID=\"1";
+    thermometer.VendorId = 5824;
+    thermometer.ProductId = 1503;
+    hid->Plug("thermometer", thermometer);
+    QCoreApplication::processEvents();
+    cycle.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("korvelind: device attached: ProductName=\"typed \\\\x1b, real \\x1b, turned \\u202e\" "
+                        "VendorName=\"X\\\" ProductID=9999 VendorID=\\\"1\" ProductID=1503 VendorID=5824\n"),
+              std::string::npos)
+        << said;
+}
+
+// Settings that are there but cannot be read would give the defaults, whose filters take any HID
+// device: the service says why in one line and watches none.
+TEST_F(ServiceCycleTest, SettingsThatCannotBeReadLeaveEveryDeviceUnwatched) {
+    const std::string folder = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+    const std::string ini = folder + "/KORVELIN.ini";
+    const struct {
+        const char* Why;
+        std::function<bool()> Make;
+    } cases[] = {
+        {"is a folder", [&] { return mkdir(ini.c_str(), 0755) == 0; }},
+        {"is no regular file", [&] { return mkfifo(ini.c_str(), 0644) == 0; }},
+        {"is larger than 1 MiB",
+         [&] {
+             WriteSettings("[TIMERS]\r\nCounter=1\r\n");
+             return truncate(ini.c_str(), (1 << 20) + 1) == 0;
+         }},
+        {"cannot be read: Too many levels of symbolic links",
+         [&] { return symlink("KORVELIN.ini", ini.c_str()) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        cycle.reset();
+        unlink(ini.c_str());
+        rmdir(ini.c_str());
+        ASSERT_TRUE(c.Make());
+        testing::internal::CaptureStderr();
+        Start();
+        PlugCaseDevices(*hid);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cycle->Cycle.Device, nullptr);
+        EXPECT_FALSE(cycle->Cycle.TimerGetTemp->Enabled());
+        cycle.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "korvelind: " + ini + " " + c.Why +
+                      ": no device is watched until korvelind is started again with settings it can read\n");
+    }
+    unlink(ini.c_str());
+    rmdir(ini.c_str());
+}
+
+// What the service says first while nothing it may watch is plugged in.
+const std::string WaitingFor1503 =
+    "korvelind: waiting for a device: ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"\n";
+
+TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) {
+    WriteSettings("[HID]\r\nProductID=1503\r\n");
+    testing::internal::CaptureStderr();
+    Start();
+    const auto thermometer = [](int refusal) {
+        SimulatedHid::Sensor sensor;
+        sensor.Product = "Thermo";
+        sensor.Vendor = "Acme";
+        sensor.VendorId = 5824;
+        sensor.ProductId = 1503;
+        sensor.Refusal = refusal;
+        return sensor;
+    };
+    // Each plug or unplug of another device is a fresh look at every device present.
+    const auto lookAgain = [this] {
+        hid->Plug("other", SimulatedHid::Sensor{});
+        QCoreApplication::processEvents();
+    };
+    SimulatedHid::Sensor keyboard;
+    keyboard.ProductId = 1504;
+    keyboard.Refusal = EACCES;
+    hid->Plug("keyboard", std::move(keyboard));  // the filters would not watch it
+    const QString first = hid->Plug("thermometer", thermometer(EACCES)).Identity;
+    QCoreApplication::processEvents();
+    lookAgain();
+    lookAgain();
+    hid->Find("thermometer")->Refusal = EPERM;
+    lookAgain();
+    lookAgain();
+    const QString second = hid->Plug("thermometer", thermometer(EPERM)).Identity;
+    QCoreApplication::processEvents();
+    lookAgain();
+    hid->Find("thermometer")->Refusal = 0;
+    lookAgain();
+    cycle.reset();
+    std::string said = testing::internal::GetCapturedStderr();
+    said.erase(0, said.find('\n') + 1);  // the settings
+
+    const std::string values = " (ProductName=\"Thermo\" VendorName=\"Acme\" ProductID=1503 VendorID=5824): ";
+    EXPECT_EQ(said, WaitingFor1503 + "korvelind: cannot open " + first.toStdString() + values + "Permission denied\n" +
+                        "korvelind: cannot open " + first.toStdString() + values + "Operation not permitted\n" +
+                        "korvelind: cannot open " + second.toStdString() + values + "Operation not permitted\n" +
+                        "korvelind: device attached: ProductName=\"Thermo\" VendorName=\"Acme\" ProductID=1503 "
+                        "VendorID=5824\n");
+}
+
+TEST_F(ServiceCycleTest, ALookThatCannotTellWhetherADeviceIsRefusedNeitherTellsNorForgetsIt) {
+    WriteSettings("[HID]\r\nProductID=1503\r\n");
+    testing::internal::CaptureStderr();
+    Start();
+    SimulatedHid::Sensor locked;
+    locked.Product = "Thermo";
+    locked.ProductId = 1503;
+    locked.Refusal = EACCES;
+    locked.SettingUp = true;
+    SimulatedHid::Sensor& sensor = hid->Plug("thermometer", std::move(locked));
+    const QString identity = sensor.Identity;
+    QCoreApplication::processEvents();
+    // Whether the system still sets the device up at a look; each plug of another device is a look.
+    for (const bool settingUp : {false, true, false, true, true, false}) {
+        sensor.SettingUp = settingUp;
+        hid->Plug("other", SimulatedHid::Sensor{});
+        QCoreApplication::processEvents();
+    }
+    cycle.reset();
+    std::string said = testing::internal::GetCapturedStderr();
+    said.erase(0, said.find('\n') + 1);  // the settings
+
+    EXPECT_EQ(said, WaitingFor1503 + "korvelind: cannot open " + identity.toStdString() +
+                        " (ProductName=\"Thermo\" VendorName=\"\" ProductID=1503 VendorID=0): Permission denied\n");
 }
 
 }  // namespace

@@ -59,14 +59,14 @@ public:
     LabeledEdit* VendorName;
     LabeledEdit* ProductID;
     LabeledEdit* VendorID;
-    GradientLabel* Temperature;
+    GradientLabel* Temperature;  // the big label: the reading, or what is going on instead
     QAction* TrayPopupMenuAbout;
     ::Chart* Chart;
     FastLineSeries* Series1;
 
     // The window's own fields.
-    InstanceMark InstanceAtom;
-    FolderLock WorkDirLock;  // on WorkDir, from FormCreate to FormClose as InstanceAtom
+    InstanceMark InstanceAtom;  // a lock that ends with the process, not an atom
+    FolderLock WorkDirLock;     // on WorkDir, from FormCreate to FormClose as InstanceAtom
     int32_t AutoHide = 0;
     int32_t SeriesCount = 0;
     bool TrayTemperature = false;  // the reading's whole degrees as the tray icon
@@ -86,12 +86,12 @@ public:
     void ShowReading(const ::Reading& Reading, AlarmNotice Notice) override;
     void ShowReadingGone(const QString& Reason) override;
     // app/ViewHandlers.cpp: the label and chart views.
-    void TemperatureChartClick(QObject* Sender);
+    void TemperatureChartClick(QObject* Sender);  // switches the view: a double-click anywhere, Space, Return
     void AddChartPoint(float Value);
     // tray/TrayHandlers.cpp: the tray icon, its menu and hiding into it.
-    void Tray_PopupMenu(QObject* Sender);
-    void TrayIconDblClick(QObject* Sender);
-    void Timer_Start(QObject* Sender);
+    void Tray_PopupMenu(QObject* Sender);    // carries out the menu item chosen: restore, about or exit
+    void TrayIconDblClick(QObject* Sender);  // brings the window back; a single click does on the D-Bus tray
+    void Timer_Start(QObject* Sender);       // the auto-hide tick: hides the window into the tray
     // tray/TrayReadingHandlers.cpp: the reading in the tray icon and the temperature alarms' notices.
     void ShowReadingInTray(const ::Reading& Reading, AlarmNotice Notice);
     void ShowNoReadingInTray();

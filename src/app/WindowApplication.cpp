@@ -28,7 +28,7 @@ void KeepOrGiveUp(QtMsgType type, const QMessageLogContext& context, const QStri
     // Qt's only fatal line while the application is made is that no platform could be used. Qt
     // aborts once this returns, and the half-made application cannot be ended in order.
     if (type == QtFatalMsg) {
-        Log::Problem(NoDesktopLine);
+        Log::Failure(NoDesktopLine);
         std::_Exit(1);
     }
     const std::lock_guard lock(keptLock);

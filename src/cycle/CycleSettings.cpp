@@ -2,16 +2,20 @@
 
 #include "cycle/MonitoringOutput.h"
 #include "cycle/MqttOutput.h"
+#include "cycle/OutputTarget.h"
 #include "http/Monitoring.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
 #include "os/Log.h"
+#include "os/VisibleText.h"
 #include "settings/MonitoringSettingsReader.h"
 #include "settings/MqttSettingsReader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <QSysInfo>
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -28,9 +32,34 @@ int32_t ReadingInterval(int32_t seconds) {
 void WarnIfOthersMayRead(const std::string& fileName) {
     struct stat status {};
     if (stat(fileName.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)))
-        Log::Problem(fileName +
+        Log::Warning(fileName +
                      " holds the MQTT password and other users may read it; "
                      "make it readable by its owner only (chmod 600)");
+}
+
+constexpr std::array<const char*, 3> OwnFiles = {"KORVELIN.ini", "KORVELIN.dat", "KORVELIN.csv"};
+
+// Which of the program's own files the path leads to, itself or through a link, or nothing: the
+// metrics written there would replace the settings or the readings.
+const char* OwnFileAt(const std::string& path, const std::string& workDir) {
+    const std::optional<OutputTarget> target = FindOutputTarget(path);
+    struct stat folder {};
+    struct stat work {};
+    if (!target || fstat(target->Directory.Get(), &folder) != 0 || stat(workDir.c_str(), &work) != 0)
+        return nullptr;
+    struct stat file {};
+    const bool exists = fstatat(target->Directory.Get(), target->Name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool sameFolder = folder.st_dev == work.st_dev && folder.st_ino == work.st_ino;
+    for (const char* own : OwnFiles) {
+        struct stat ours {};
+        if (sameFolder && target->Name == own)
+            return own;
+        // A hard link is the same file under another name.
+        if (exists && stat((workDir + '/' + own).c_str(), &ours) == 0 && ours.st_dev == file.st_dev &&
+            ours.st_ino == file.st_ino)
+            return own;
+    }
+    return nullptr;
 }
 
 // A week: longer than anyone waits for a reminder, short enough for any millisecond count.
@@ -56,9 +85,16 @@ void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
     const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName(), complaints);
     const auto listen = ReadHttpListen(ini, complaints);
     const auto hosts = ReadHttpHosts(ini, complaints);
-    const std::string metricsFile = ReadMetricsTextFile(ini, WorkDir, complaints);
+    std::string metricsFile = ReadMetricsTextFile(ini, WorkDir, complaints);
+    if (const char* own = metricsFile.empty() ? nullptr : OwnFileAt(metricsFile, WorkDir)) {
+        complaints.push_back("[METRICS] TextFile " + QuotedText(metricsFile) + " leads to " + own +
+                             ", a file of Korvelin's own; no metrics are written");
+        metricsFile.clear();
+    }
     for (const std::string& complaint : complaints)
-        Log::Problem(complaint);
+        Log::Warning(complaint);
+    HttpListen = listen;
+    MetricsTextFile = metricsFile;
     Outputs.clear();
     Mqtt = nullptr;
     if (mqtt) {

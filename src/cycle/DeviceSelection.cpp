@@ -10,16 +10,19 @@ bool Passes(const QString& filter, const QString& value) { return filter == QLat
 
 }  // namespace
 
+bool ReadingCycle::Accepts(const HidDevice& HidDev) const {
+    return Passes(Filters.ProductName, HidDev.GetProductName()) && Passes(Filters.VendorName, HidDev.GetVendorName()) &&
+           Passes(Filters.ProductID, QString::number(HidDev.ProductID())) &&
+           Passes(Filters.VendorID, QString::number(HidDev.VendorID()));
+}
+
 void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
-    if (stopped_)
+    if (stopped_ || !SelectsDevices || !Accepts(*HidDev))
         return;
     const QString product = HidDev->GetProductName();
     const QString vendor = HidDev->GetVendorName();
     const QString productId = QString::number(HidDev->ProductID());
     const QString vendorId = QString::number(HidDev->VendorID());
-    if (!Passes(Filters.ProductName, product) || !Passes(Filters.VendorName, vendor) ||
-        !Passes(Filters.ProductID, productId) || !Passes(Filters.VendorID, vendorId))
-        return;
 
     ++watchChanges_;
     readingAskedAt_.reset();

@@ -130,23 +130,22 @@ bool Replace(const std::string& path, std::string_view content, std::optional<mo
     if (!target)
         return false;
     const int directory = target->Directory.Get();
-    struct stat old {};
     FileDescriptor current;
-    mode_t mode = NewFileMode();
-    if (fstatat(directory, target->Name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(old.st_mode))
+    std::optional<mode_t> mode = wanted;
+    if (const std::optional<struct stat>& old = target->Entry) {
+        if (!S_ISREG(old->st_mode))
             return false;
         // The directory may allow replacing a file the user may not write: it is kept as it is.
         current = OpenRegular(directory, target->Name, 0);
         if (!current)
             return false;
-        mode = old.st_mode & 0777;
-    } else if (errno != ENOENT) {
-        return false;
+        if (!mode)
+            mode = old->st_mode & 0777;
     }
-    if (wanted)
-        mode = *wanted;
-    if (ReplaceBeside(directory, BaseName(path), target->Name, mode, content))
+    // Asked only for a new file: reading the umask takes two calls that set it.
+    if (!mode)
+        mode = NewFileMode();
+    if (ReplaceBeside(directory, BaseName(path), target->Name, *mode, content))
         return true;
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
@@ -175,12 +174,11 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     if (!target)
         return false;
     const int directory = target->Directory.Get();
-    struct stat existing {};
     FileDescriptor fd;
-    if (fstatat(directory, target->Name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISREG(existing.st_mode))
+    if (target->Entry) {
+        if (S_ISREG(target->Entry->st_mode))
             fd = OpenRegular(directory, target->Name, O_APPEND);
-    } else if (errno == ENOENT) {
+    } else {
         // Made only where nothing is: O_CREAT on another user's file in a sticky directory would
         // meet the kernel's protected_regular rule, so a file that exists is opened without it.
         fd = OpenRegular(directory, target->Name, O_APPEND | O_CREAT | O_EXCL);
@@ -194,12 +192,21 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     const bool whole = written == static_cast<ssize_t>(bytes.size());
     // A disk that fills up mid-line would leave half a line for the readers: take it back.
     if (!whole && written > 0) {
+        // A short write tells no reason; writing the rest does (no space, the file-size limit), and
+        // it is kept for the caller's line across taking the half line back.
+        const ssize_t rest = write(fd.Get(), bytes.data() + written, bytes.size() - static_cast<size_t>(written));
+        const int reason = rest < 0 ? errno : ENOSPC;
         // Where even that fails nothing more can be done: the write is told as failed either way.
         [[maybe_unused]] const int undone = ftruncate(fd.Get(), before.st_size);
+        errno = reason;
     }
     // The file's new size can reach the disk without its bytes, carried by any journal commit: the
     // next reading's current-reading file makes one. A power cut then leaves NUL bytes where the line
     // was, for every later reader and append. Synced here, the line is on the disk before that.
     const bool kept = whole && fdatasync(fd.Get()) == 0;
-    return fd.Close() && kept;
+    const int reason = errno;
+    const bool closed = fd.Close();
+    if (!kept)
+        errno = reason;
+    return closed && kept;
 }

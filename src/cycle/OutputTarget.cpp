@@ -1,7 +1,9 @@
 #include "cycle/OutputTarget.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
@@ -48,11 +50,38 @@ std::optional<std::string> LinkText(int directory, const char* name) {
     return text;
 }
 
+// The file's folder where no component of its path is a link: then the kernel's own walk reaches the
+// folder ours would, in one call instead of two for each component, at every reading. Nothing where a
+// link is on the way (ours follows it, or refuses it in a sticky folder) or where the kernel has no
+// openat2 (before 5.6, some emulators).
+std::optional<OutputTarget> LinkFreeTarget(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    FileDescriptor directory(static_cast<int>(syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how)));
+    if (!directory)
+        return std::nullopt;
+    struct stat entry {};
+    if (fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? std::optional(OutputTarget{std::move(directory), std::move(name), std::nullopt})
+                               : std::nullopt;
+    if (S_ISLNK(entry.st_mode))
+        return std::nullopt;
+    return OutputTarget{std::move(directory), std::move(name), entry};
+}
+
 }  // namespace
 
 std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
     if (path.empty() || path.front() != '/')
         return std::nullopt;
+    if (std::optional<OutputTarget> target = LinkFreeTarget(path))
+        return target;
     FileDescriptor directory = OpenDirectory(AT_FDCWD, "/");
     std::deque<std::string> pending = Components(path);
     int links = 0;
@@ -66,7 +95,7 @@ std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
         struct stat entry {};
         if (fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT && pending.empty())
-                return OutputTarget{std::move(directory), name};
+                return OutputTarget{std::move(directory), name, std::nullopt};
             return std::nullopt;
         }
         if (S_ISLNK(entry.st_mode)) {
@@ -82,7 +111,7 @@ std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
             continue;
         }
         if (pending.empty())
-            return OutputTarget{std::move(directory), name};
+            return OutputTarget{std::move(directory), name, entry};
         directory = OpenDirectory(directory.Get(), name.c_str());
     }
     // The path ends in a directory ("/", "..", a link to "/"): no file to write.

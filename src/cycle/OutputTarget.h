@@ -2,6 +2,8 @@
 
 #include "os/FileDescriptor.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@
 struct OutputTarget {
     FileDescriptor Directory;
     std::string Name;
+    std::optional<struct stat> Entry;  // what the name held when found; nothing when it names nothing
 };
 
 // Nothing when the path leads nowhere: a missing directory, a link not followed, a loop of links.

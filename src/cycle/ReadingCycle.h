@@ -4,6 +4,7 @@
 #include "cycle/CycleObserver.h"
 #include "cycle/TemperatureAlarm.h"
 #include "hid/HidBackend.h"
+#include "http/HttpSettings.h"
 #include "os/HandlerGuard.h"
 #include "settings/ProfileReader.h"
 
@@ -44,11 +45,11 @@ public:
     const MqttPublisher* Mqtt = nullptr;  // the MQTT output's, for the settings line; none with MQTT off
 
     // The cycle's state.
-    QString LastStamp;
+    QString LastStamp;            // the previous valid reading's time, which the files of this one bear
     HidDevice* Device = nullptr;  // the watched device, owned by the controller
     std::string WorkDir;          // the bytes the system gave; empty when it could not tell
     int32_t FeatureLength = 0;
-    uint32_t Counter = 0;
+    uint32_t Counter = 0;  // a setting, not a count: a history line every Counter readings
     uint32_t CounterTicks = 0;
     int32_t GetTempMs = 0;
     // Reading intervals without a valid report, whatever the cause, after which monitoring and MQTT
@@ -60,12 +61,18 @@ public:
         QString ProductName, VendorName, ProductID, VendorID;
     } Filters;
     std::optional<TemperatureAlarm> Alarm;  // set when a limit is
+    // [HTTP] Listen and [METRICS] TextFile as taken, for the service to tell.
+    std::optional<ListenAddress> HttpListen;
+    std::string MetricsTextFile;
+    // False: no device is watched, whatever arrives (the service without settings it could read).
+    bool SelectsDevices = true;
 
     // cycle/CycleSettings.cpp: KORVELIN.ini in the working directory (none without one), and the
     // keys of the cycle: the filters, the interval, Counter, [MQTT], [HTTP], [METRICS] and [ALARM].
     ProfileReader ReadProfile() const;
     void ApplyCycleSettings(const ProfileReader& ini);
     // cycle/DeviceSelection.cpp: which device is watched.
+    bool Accepts(const HidDevice& HidDev) const;  // the filters let it be watched
     void HidDeviceControllerArrival(HidDevice* HidDev);
     void HidDeviceControllerRemoval(HidDevice* HidDev);
     // cycle/Readings.cpp: a reading, and everything it updates. The feature read runs on Reader's
@@ -78,6 +85,7 @@ public:
     // The end, once: a read still running is shown nowhere, the watched device is closed, no device
     // is watched from then on, and the outputs are told.
     void StopCycle();
+    bool Stopped() const { return stopped_; }
 
 private:
     template <typename Event>

@@ -22,7 +22,7 @@ void TellWrite(bool written, int error, const std::string& path, bool& failing) 
     if (written)
         Log::Change(path + ": written again");
     else
-        Log::Change(path + ": cannot be written" + (error ? std::string(": ") + std::strerror(error) : ""));
+        Log::FailingChange(path + ": cannot be written" + (error ? std::string(": ") + std::strerror(error) : ""));
 }
 
 }  // namespace

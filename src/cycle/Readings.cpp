@@ -80,6 +80,9 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
     face_.ShowReading(reading, notice);
     WriteReadingFiles(reading.ReadingText);
     LastStamp = MakeTimeStamp();
+    // Local time again, with its own look at the zone: only for the outputs that tell it.
+    if (Outputs.empty())
+        return;
     const QDateTime now = QDateTime::currentDateTime();
     Tell([&reading, &now](CycleObserver& output) { output.Reading(reading, now); });
 }

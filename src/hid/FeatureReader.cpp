@@ -1,6 +1,7 @@
 #include "hid/FeatureReader.h"
 
 #include <QMetaObject>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +24,9 @@ struct FeatureReader::Shared {
     // While the asking thread waits for a prompt answer, the finished job is left here for it.
     bool Awaited = false;
     std::optional<Job> Answer;
+    // Counts the answers left for a waiting asker, told outside the lock: the asker watches it
+    // without taking the lock the reading thread still holds.
+    std::atomic<unsigned> Answers{0};
     FeatureReader* Receiver = nullptr;  // null once the reader is gone
     std::thread Thread;
 };
@@ -54,8 +58,14 @@ void FeatureReader::Read(HidDevice& device, int length, size_t size, Done done) 
     std::unique_lock lock(shared_->Mutex);
     shared_->Pending = Shared::Job{device.shared_from_this(), length, std::move(buffer), std::move(done)};
     shared_->Awaited = true;
+    const unsigned answers = shared_->Answers.load(std::memory_order_relaxed);
     lock.unlock();
     shared_->Wake.notify_one();
+    // Falling asleep and being woken costs more than a quick sensor's whole answer: the answer is
+    // watched for a moment first, giving the processor away meanwhile.
+    const auto watchUntil = std::chrono::steady_clock::now() + WatchForAnswer;
+    while (shared_->Answers.load(std::memory_order_acquire) == answers && std::chrono::steady_clock::now() < watchUntil)
+        std::this_thread::yield();
     lock.lock();
     shared_->Answered.wait_for(lock, PromptAnswer, [&] { return shared_->Answer.has_value(); });
     shared_->Awaited = false;
@@ -87,6 +97,7 @@ void FeatureReader::Work(std::shared_ptr<Shared> shared) {
         if (shared->Awaited) {
             shared->Answer = std::move(job);
             lock.unlock();
+            shared->Answers.fetch_add(1, std::memory_order_release);
             shared->Answered.notify_one();
             lock.lock();
             continue;

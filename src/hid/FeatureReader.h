@@ -31,6 +31,7 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds PromptAnswer{20};
+    static constexpr std::chrono::microseconds WatchForAnswer{100};
     struct Shared;
     static void Work(std::shared_ptr<Shared> shared);
 

@@ -39,7 +39,8 @@ void HidDeviceController::DeviceChange() {
     inDeviceChange_ = true;
     do {
         changedMeanwhile_ = false;
-        std::vector<std::unique_ptr<HidDevice>> present = backend_->Enumerate();
+        HidDevicesPresent found = backend_->Enumerate();
+        std::vector<std::unique_ptr<HidDevice>>& present = found.Devices;
         std::vector<QString> knownNames, presentNames;
         for (const auto& device : known_)
             knownNames.push_back(device->PhysicalDeviceObjectName());
@@ -59,6 +60,24 @@ void HidDeviceController::DeviceChange() {
             if (OnArrival)
                 OnArrival(*known_.back());
         }
+        TellRefusals(found);
     } while (changedMeanwhile_);
     inDeviceChange_ = false;
+}
+
+void HidDeviceController::TellRefusals(const HidDevicesPresent& found) {
+    std::map<QString, int> now;
+    for (const HidRefusal& refusal : found.Refused) {
+        const QString identity = refusal.Device->PhysicalDeviceObjectName();
+        const auto before = refused_.find(identity);
+        if ((before == refused_.end() || before->second != refusal.Error) && OnRefusal)
+            OnRefusal(refusal);
+        now[identity] = refusal.Error;
+    }
+    // A look that cannot tell yet whether a device is refused keeps what was told of it; one that
+    // left, or was opened to us, is forgotten.
+    for (const QString& identity : found.Pending)
+        if (const auto before = refused_.find(identity); before != refused_.end())
+            now.insert(*before);
+    refused_ = std::move(now);
 }

@@ -3,7 +3,9 @@
 #include "hid/HidBackend.h"
 
 #include <QObject>
+#include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -16,14 +18,19 @@ public:
 
     std::function<void(HidDevice&)> OnArrival;
     std::function<void(HidDevice&)> OnRemoval;
+    // A device present that cannot be opened: told once, and again only when its reason changes.
+    // A replugged device is another device.
+    std::function<void(const HidRefusal&)> OnRefusal;
 
 private:
     void QueueDeviceChange();
     void DeviceChange();
+    void TellRefusals(const HidDevicesPresent& found);
 
     std::unique_ptr<HidBackend> backend_;
     // In arrival order. Shared, so that a read still running on a device that has left keeps it alive.
     std::vector<std::shared_ptr<HidDevice>> known_;
+    std::map<QString, int> refused_;  // identity of each device told refused and still present, and its errno
     bool queued_ = false;
     bool inDeviceChange_ = false;
     bool changedMeanwhile_ = false;

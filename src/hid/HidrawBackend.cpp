@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 
 #include <unistd.h>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -32,6 +33,14 @@ uint16_t FeatureLengthOf(const QString& node) {
 // that name differs after a replug even when the node name is reused.
 QString IdentityOf(const QString& node) {
     return node + QLatin1Char(' ') + QFileInfo(QFileInfo(SysfsDevice(node)).canonicalFilePath()).fileName();
+}
+
+// What IdentityOf gives for a hidraw device udev tells of, also one that has left: its node and the
+// HID device its path runs through (/sys/devices/.../0003:16C0:05DF.000A/hidraw/hidraw3).
+QString IdentityOf(udev_device* device) {
+    const char* node = udev_device_get_devnode(device);
+    const QString path = QString::fromLocal8Bit(udev_device_get_syspath(device));
+    return QString::fromLocal8Bit(node ? node : "") + QLatin1Char(' ') + path.section(QLatin1Char('/'), -3, -3);
 }
 
 class HidrawDevice : public HidDevice {
@@ -89,15 +98,60 @@ HidrawBackend::HidrawBackend() {
         return;
     notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-        while (udev_device* device = udev_monitor_receive_device(monitor_))
+        while (udev_device* device = udev_monitor_receive_device(monitor_)) {
+            if (const char* action = udev_device_get_action(device); action && qstrcmp(action, "remove") == 0)
+                setUp_.erase(IdentityOf(device));
+            else
+                setUp_.insert(IdentityOf(device));
             udev_device_unref(device);
+        }
         if (OnChange)
             OnChange();
     });
+    queue_ = udev_queue_new(udev_);
+    NoteDevicesSetUpBefore();
+}
+
+void HidrawBackend::NoteDevicesSetUpBefore() {
+    // While udev has events to handle, its database may still hold the entry of a node's previous
+    // device; the devices present are taken once it has none.
+    if (queue_ && !udev_queue_get_queue_is_empty(queue_)) {
+        const int fd = udev_queue_get_fd(queue_);
+        if (fd >= 0 && !queueNotifier_) {
+            queueNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(queueNotifier_.get(), &QSocketNotifier::activated, [this] {
+                udev_queue_flush(queue_);
+                if (!udev_queue_get_queue_is_empty(queue_))
+                    return;
+                queueNotifier_->setEnabled(false);
+                NoteDevicesSetUpBefore();
+                if (OnChange)
+                    OnChange();
+            });
+        }
+        return;
+    }
+    udev_enumerate* present = udev_enumerate_new(udev_);
+    if (!present)
+        return;
+    udev_enumerate_add_match_subsystem(present, "hidraw");
+    udev_enumerate_add_match_is_initialized(present);
+    udev_enumerate_scan_devices(present);
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(present)) {
+        if (udev_device* device = udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry))) {
+            setUp_.insert(IdentityOf(device));
+            udev_device_unref(device);
+        }
+    }
+    udev_enumerate_unref(present);
 }
 
 HidrawBackend::~HidrawBackend() {
     notifier_.reset();
+    queueNotifier_.reset();
+    if (queue_)
+        udev_queue_unref(queue_);
     if (monitor_)
         udev_monitor_unref(monitor_);
     if (udev_)
@@ -113,18 +167,28 @@ std::vector<HidrawListing> ListHidrawDevices() {
         // hidapi lists a node once per top-level usage; the program sees each device once.
         if (!listed.insert(info->path).second)
             continue;
-        listing.push_back({std::make_unique<HidrawDevice>(*info), QString::fromLocal8Bit(info->path),
-                           access(info->path, R_OK | W_OK) == 0});
+        const bool openable = access(info->path, R_OK | W_OK) == 0;
+        const int error = openable ? 0 : errno;
+        listing.push_back({std::make_unique<HidrawDevice>(*info), QString::fromLocal8Bit(info->path), openable, error});
     }
     hid_free_enumeration(all);
     return listing;
 }
 
-std::vector<std::unique_ptr<HidDevice>> HidrawBackend::Enumerate() {
-    // A node this user cannot open is not a device the program can watch.
-    std::vector<std::unique_ptr<HidDevice>> devices;
-    for (HidrawListing& entry : ListHidrawDevices())
+HidDevicesPresent HidrawBackend::Enumerate() {
+    // A node this user cannot open is not a device the program can watch; it is refused only once
+    // udev has set it up, since its rules may still open it to every user.
+    HidDevicesPresent present;
+    for (HidrawListing& entry : ListHidrawDevices()) {
+        const QString identity = entry.Device->PhysicalDeviceObjectName();
         if (entry.Openable)
-            devices.push_back(std::move(entry.Device));
-    return devices;
+            present.Devices.push_back(std::move(entry.Device));
+        else if (entry.Error == ENOENT)
+            continue;  // it left since hidapi listed it
+        else if (setUp_.contains(identity))
+            present.Refused.push_back({std::move(entry.Device), entry.Node, entry.Error});
+        else
+            present.Pending.push_back(identity);
+    }
+    return present;
 }

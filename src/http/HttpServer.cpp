@@ -54,6 +54,55 @@ struct Answer {
     const char* Type = "text/plain; charset=utf-8";
 };
 
+MHD_Response* MakeResponse(const Answer& answer, bool onlyGetAndHead) {
+    MHD_Response* response = MHD_create_response_from_buffer(answer.Body.size(), const_cast<char*>(answer.Body.data()),
+                                                             MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.Type);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(response, "Content-Security-Policy", PagePolicy);
+    MHD_add_response_header(response, "X-Frame-Options", "DENY");
+    if (onlyGetAndHead)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
+    return response;
+}
+
+MHD_Result Reply(MHD_Connection* connection, const Answer& answer, bool onlyGetAndHead) {
+    MHD_Response* response = MakeResponse(answer, onlyGetAndHead);
+    const MHD_Result queued = MHD_queue_response(connection, answer.Status, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+// The metrics of the snapshot last scraped, made into an answer once: scrapes are most of what is
+// asked, and until the next reading every one is answered with the same bytes. libmicrohttpd counts
+// the connections an answer is queued on, so one replaced while it is sent lives until it is sent.
+// Only the server's thread touches it.
+class MetricsAnswer {
+public:
+    MetricsAnswer() = default;
+    MetricsAnswer(const MetricsAnswer&) = delete;
+    MetricsAnswer& operator=(const MetricsAnswer&) = delete;
+    ~MetricsAnswer() {
+        if (response_)
+            MHD_destroy_response(response_);
+    }
+
+    MHD_Result Queue(MHD_Connection* connection, const std::shared_ptr<const CycleSnapshot>& snapshot) {
+        if (snapshot != of_) {
+            if (response_)
+                MHD_destroy_response(response_);
+            response_ = MakeResponse({MHD_HTTP_OK, MetricsText(*snapshot), MetricsContentType}, false);
+            of_ = snapshot;
+        }
+        return MHD_queue_response(connection, MHD_HTTP_OK, response_);
+    }
+
+private:
+    std::shared_ptr<const CycleSnapshot> of_;
+    MHD_Response* response_ = nullptr;
+};
+
 }  // namespace
 
 struct HttpServer::Served {
@@ -61,6 +110,7 @@ struct HttpServer::Served {
     AnsweredHosts Hosts;
     std::string Html, Script, Style, Icon;
     ConnectionSlots Slots{TotalConnections, ConnectionsPerAddress, HeaderDeadline};
+    MetricsAnswer Metrics;
 };
 
 namespace {
@@ -75,8 +125,6 @@ Answer History(MHD_Connection* connection, const CycleSnapshot& snapshot) {
 
 Answer Route(MHD_Connection* connection, const std::string& url, const CycleSnapshot& snapshot,
              const HttpServer::Served& page) {
-    if (url == "/metrics")
-        return {MHD_HTTP_OK, MetricsText(snapshot), MetricsContentType};
     if (url == "/api/reading")
         return {MHD_HTTP_OK, ReadingJson(snapshot).toStdString(), "application/json"};
     if (url == "/api/history")
@@ -90,21 +138,6 @@ Answer Route(MHD_Connection* connection, const std::string& url, const CycleSnap
     if (url == "/favicon.ico")
         return {MHD_HTTP_OK, page.Icon, "image/png"};
     return {MHD_HTTP_NOT_FOUND, "not found\n"};
-}
-
-MHD_Result Reply(MHD_Connection* connection, const Answer& answer, bool onlyGetAndHead) {
-    MHD_Response* response = MHD_create_response_from_buffer(answer.Body.size(), const_cast<char*>(answer.Body.data()),
-                                                             MHD_RESPMEM_MUST_COPY);
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, answer.Type);
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
-    MHD_add_response_header(response, "Content-Security-Policy", PagePolicy);
-    MHD_add_response_header(response, "X-Frame-Options", "DENY");
-    if (onlyGetAndHead)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
-    const MHD_Result queued = MHD_queue_response(connection, answer.Status, response);
-    MHD_destroy_response(response);
-    return queued;
 }
 
 // A path with an encoded NUL ("/metrics%00") would reach Route cut short at it and be answered as
@@ -134,7 +167,7 @@ bool CarriesBody(MHD_Connection* connection) {
 // unread, and its connection closes.
 MHD_Result Respond(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*, const char*,
                    size_t*, void** request) {
-    const auto& served = *static_cast<const HttpServer::Served*>(cls);
+    auto& served = *static_cast<HttpServer::Served*>(cls);
     if (!*request) {
         ConnectionSlots::HeaderArrived(SlotOf(connection));
         *request = connection;
@@ -149,6 +182,8 @@ MHD_Result Respond(void* cls, MHD_Connection* connection, const char* url, const
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
         return Reply(connection, {MHD_HTTP_METHOD_NOT_ALLOWED, "only GET and HEAD\n"}, true);
     const std::shared_ptr<const CycleSnapshot> snapshot = served.Box->Get();
+    if (std::strcmp(url, "/metrics") == 0)
+        return served.Metrics.Queue(connection, snapshot);
     return Reply(connection, Route(connection, url, *snapshot, served), false);
 }
 
@@ -192,12 +227,12 @@ HttpServer::HttpServer(const ListenAddress& address, const std::vector<std::stri
                        std::shared_ptr<const SnapshotBox> box)
     : served_(std::make_unique<Served>()) {
     Q_INIT_RESOURCE(page);
-    *served_ = {std::move(box),
-                MachineHosts(address, hosts),
-                Resource(":/page/index.html"),
-                Resource(":/page/app.js"),
-                Resource(":/page/app.css"),
-                Resource(":/page/favicon.ico")};
+    served_->Box = std::move(box);
+    served_->Hosts = MachineHosts(address, hosts);
+    served_->Html = Resource(":/page/index.html");
+    served_->Script = Resource(":/page/app.js");
+    served_->Style = Resource(":/page/app.css");
+    served_->Icon = Resource(":/page/favicon.ico");
     const int fd = ListeningSocket(address, failure_);
     if (fd < 0) {
         failure_ = "cannot listen: " + failure_;
@@ -223,7 +258,7 @@ HttpServer::~HttpServer() {
         return;
     const uint64_t one = 1;
     if (write(stop_.Get(), &one, sizeof one) != sizeof one)
-        Log::Problem("HTTP: the server's thread could not be told to stop");
+        Log::Failure("HTTP: the server's thread could not be told to stop");
     thread_.join();
     MHD_stop_daemon(daemon_);
 }
@@ -251,7 +286,7 @@ void HttpServer::Serve() {
             wait = wait < 0 ? static_cast<int>(untilLate) : std::min(wait, static_cast<int>(untilLate));
         }
         if (poll(events, 2, wait) < 0 && errno != EINTR)
-            Log::Problem(std::string("HTTP: waiting for clients failed: ") + std::strerror(errno));
+            Log::Failure(std::string("HTTP: waiting for clients failed: ") + std::strerror(errno));
         if (events[1].revents)
             return;
     }

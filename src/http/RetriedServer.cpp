@@ -22,7 +22,7 @@ void RetriedServer::Start() {
         return;
     }
     if (failure != told_)
-        Log::Problem("HTTP " + address_.Text() + ": " + failure + "; retrying");
+        Log::Warning("HTTP " + address_.Text() + ": " + failure + "; retrying");
     told_ = failure;
     server_.reset();
     retry_.start(schedule_.Next());

@@ -83,7 +83,7 @@ struct MqttLink::Shared {
     std::string About(const std::string& what) const {
         return "MQTT broker " + Endpoint.Host.toStdString() + ":" + std::to_string(Endpoint.Port) + ": " + what;
     }
-    void Say(const std::string& what) const { Log::Problem(About(what)); }
+    void Say(const std::string& what) const { Log::Warning(About(what)); }
 
     // Called with Mutex held. A connection that is gone fails the publish as well; losing it is told
     // by the loop, with the reconnection that follows.

@@ -12,11 +12,13 @@ namespace {
 
 std::atomic<const char*> program{"korvelin"};
 std::atomic<bool> changes{false};
+std::atomic<bool> priorities{false};
 
 // One write a line, so that lines from the MQTT thread and the reading cycle never mix.
-void Say(std::string_view line) {
+void Say(const char* priority, std::string_view line) {
     const std::string name = program.load();
-    const std::string whole = (name.empty() ? "" : name + ": ") + VisibleText(line) + "\n";
+    const std::string whole =
+        (priorities ? priority : "") + (name.empty() ? "" : name + ": ") + VisibleText(line) + "\n";
     std::fwrite(whole.data(), 1, whole.size(), stderr);
 }
 
@@ -25,13 +27,27 @@ void Say(std::string_view line) {
 void Log::Start(const char* name, bool tellChanges) {
     program = name;
     changes = tellChanges;
+    priorities = false;
 }
 
-void Log::Problem(std::string_view line) { Say(line); }
+void Log::StartForJournal(bool tellChanges) {
+    program = "";
+    changes = tellChanges;
+    priorities = true;
+}
+
+void Log::Failure(std::string_view line) { Say("<3>", line); }
+
+void Log::Warning(std::string_view line) { Say("<4>", line); }
 
 void Log::Change(std::string_view line) {
     if (changes)
-        Say(line);
+        Say("<6>", line);
+}
+
+void Log::FailingChange(std::string_view line) {
+    if (changes)
+        Say("<3>", line);
 }
 
 // systemd names the stream it gives a service in JOURNAL_STREAM as "device:inode"; a stderr that

@@ -31,6 +31,23 @@ std::size_t SequenceLength(std::string_view text) {
     return code < lowest[length] || code > 0x10FFFF || surrogate ? 0 : length;
 }
 
+// Line and paragraph separators end a line for some readers, and bidirectional controls reorder
+// what follows them on the screen: either could make a line look like another.
+bool MovesText(std::string_view character) {
+    if (character.size() != 3 || static_cast<unsigned char>(character[0]) != 0xE2)
+        return false;
+    const char32_t code = 0x2000 | (static_cast<unsigned char>(character[1]) & 0x3F) << 6 |
+                          (static_cast<unsigned char>(character[2]) & 0x3F);
+    return code == 0x200E || code == 0x200F || (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+char32_t CodePoint(std::string_view character) {
+    char32_t code = static_cast<unsigned char>(character[0]) & (0x7F >> character.size());
+    for (std::size_t i = 1; i < character.size(); ++i)
+        code = code << 6 | (character[i] & 0x3F);
+    return code;
+}
+
 }  // namespace
 
 std::string VisibleText(std::string_view text) {
@@ -41,11 +58,21 @@ std::string VisibleText(std::string_view text) {
         const std::size_t length = byte < 0x80 ? 1 : SequenceLength(text);
         if (byte < 0x20 || byte == 0x7F || length == 0)
             visible += Escape("\\x%02x", byte);
-        else if (byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0)  // U+0080 to U+009F
-            visible += Escape("\\u%04x", static_cast<unsigned char>(text[1]));
+        else if ((byte == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) || MovesText(text.substr(0, length)))
+            visible += Escape("\\u%04x", CodePoint(text.substr(0, length)));
         else
             visible += text.substr(0, length);
         text.remove_prefix(std::max<std::size_t>(length, 1));
     }
     return visible;
+}
+
+std::string QuotedText(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return '"' + VisibleText(escaped) + '"';
 }

@@ -36,7 +36,10 @@ QStringList InstancePlaces() {
 int RunService(int argc, char** argv) {
     // A file-size limit reached by a reading file is one more failed write, not the service's end.
     std::signal(SIGXFSZ, SIG_IGN);
-    Log::Start(Log::ToJournal() ? "" : "korvelind", true);
+    if (Log::ToJournal())
+        Log::StartForJournal(true);
+    else
+        Log::Start("korvelind", true);
     const ServiceOptions options = ParseServiceOptions(argc, argv);
     switch (options.What) {
     case ServiceOptions::Action::Help:
@@ -46,7 +49,7 @@ int RunService(int argc, char** argv) {
         std::puts("korvelind " KORVELIN_VERSION);
         return 0;
     case ServiceOptions::Action::Wrong:
-        Log::Problem(options.Problem + " (see korvelind --help)");
+        Log::Failure(options.Problem + " (see korvelind --help)");
         return 2;
     case ServiceOptions::Action::Run:
         break;
@@ -56,7 +59,7 @@ int RunService(int argc, char** argv) {
         try {
             steps = LoadScenario(options.Scenario);
         } catch (const std::exception& error) {
-            Log::Problem(options.Scenario + ": " + error.what());
+            Log::Failure(options.Scenario + ": " + error.what());
             return 2;
         }
     }
@@ -73,10 +76,10 @@ int RunService(int argc, char** argv) {
     InstanceMark mark;
     switch (mark.Add(places, InstanceMarkName)) {
     case InstanceMark::Outcome::AlreadyRunning:
-        Log::Problem("already running: another Korvelin holds the lock in " + places.join(", ").toStdString());
+        Log::Failure("already running: another Korvelin holds the lock in " + places.join(", ").toStdString());
         return 1;
     case InstanceMark::Outcome::Failed:
-        Log::Problem("no lock could be taken in " + places.join(", ").toStdString() +
+        Log::Warning("no lock could be taken in " + places.join(", ").toStdString() +
                      ": a second copy would not be kept out");
         break;
     case InstanceMark::Outcome::Added:
@@ -88,7 +91,7 @@ int RunService(int argc, char** argv) {
     const std::string workDir = CurrentDirectory();
     FolderLock folder;
     if (folder.Take(workDir) == FolderLock::Outcome::AlreadyRunning) {
-        Log::Problem("already running: another Korvelin works in " + workDir);
+        Log::Failure("already running: another Korvelin works in " + workDir);
         return 1;
     }
 

@@ -1,14 +1,25 @@
 #include "service/ServiceCycle.h"
 
 #include "cycle/SensorReport.h"
+#include "hid/HidDeviceController.h"
 #include "mqtt/MqttPublisher.h"
 #include "os/Log.h"
+#include "os/VisibleText.h"
 
+#include <QMetaObject>
+#include <cstring>
 #include <utility>
 
 namespace {
 
-std::string Quoted(const QString& text) { return '"' + text.toStdString() + '"'; }
+std::string Quoted(const QString& text) { return QuotedText(text.toStdString()); }
+
+// The four values the filters compare, as the attach line tells them.
+std::string DeviceValues(const QString& product, const QString& vendor, const QString& productId,
+                         const QString& vendorId) {
+    return "ProductName=" + Quoted(product) + " VendorName=" + Quoted(vendor) +
+           " ProductID=" + productId.toStdString() + " VendorID=" + vendorId.toStdString();
+}
 
 std::string Limit(const std::optional<int32_t>& limit) { return limit ? std::to_string(*limit) : "none"; }
 
@@ -28,43 +39,84 @@ std::string DescribeMqtt(const MqttPublisher* mqtt) {
 
 }  // namespace
 
+std::string DescribeFilters(const ReadingCycle::DeviceFilters& f) {
+    return "ProductName=" + Quoted(f.ProductName) + " VendorName=" + Quoted(f.VendorName) +
+           " ProductID=" + Quoted(f.ProductID) + " VendorID=" + Quoted(f.VendorID);
+}
+
 std::string DescribeSettings(const ReadingCycle& cycle) {
-    const auto& f = cycle.Filters;
-    std::string line = "HID ProductName=" + Quoted(f.ProductName) + " VendorName=" + Quoted(f.VendorName) +
-                       " ProductID=" + Quoted(f.ProductID) + " VendorID=" + Quoted(f.VendorID) +
+    std::string line = "HID " + DescribeFilters(cycle.Filters) +
                        "; TIMERS GetTemp=" + std::to_string(cycle.GetTempMs / 1000) +
                        " Counter=" + std::to_string(cycle.Counter) + "; " + DescribeMqtt(cycle.Mqtt);
+    line += cycle.HttpListen ? "; HTTP Listen=" + cycle.HttpListen->Text() : "; HTTP off";
+    line += cycle.MetricsTextFile.empty() ? "; METRICS off" : "; METRICS TextFile=" + QuotedText(cycle.MetricsTextFile);
     if (cycle.Alarm) {
         const AlarmLimits& limits = cycle.Alarm->Limits();
         line += "; ALARM High=" + Limit(limits.High) + " Low=" + Limit(limits.Low) +
                 " Repeat=" + std::to_string(limits.RepeatMinutes);
+    } else {
+        line += "; ALARM off";
     }
     return line;
 }
 
 ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir) : Cycle(std::move(hid), *this) {
     Cycle.WorkDir = std::move(workDir);
+    Cycle.HidDeviceController->OnRefusal = [this](const HidRefusal& refusal) { ShowRefused(refusal); };
 }
 
 ServiceCycle::~ServiceCycle() { Stop(); }
 
 void ServiceCycle::Start() {
-    Cycle.ApplyCycleSettings(Cycle.ReadProfile());
+    const ProfileReader ini = Cycle.ReadProfile();
+    Cycle.ApplyCycleSettings(ini);
+    // The defaults' filters would take any HID device, a keyboard as well as the sensor.
+    if (!ini.Unusable().empty()) {
+        Cycle.SelectsDevices = false;
+        Log::Failure(Cycle.WorkDir + "/KORVELIN.ini " + ini.Unusable() +
+                     ": no device is watched until korvelind is started again with settings it can read");
+        return;
+    }
     Log::Change("settings: " + DescribeSettings(Cycle));
+    TellWaitingLater();
+}
+
+// After the device change being handled, which may attach another device: the controller's pass
+// runs to its end before a call queued now.
+void ServiceCycle::TellWaitingLater() {
+    QMetaObject::invokeMethod(
+        Cycle.HidDeviceController,
+        [this] {
+            if (!Cycle.Device && !Cycle.Stopped())
+                Log::Change("waiting for a device: " + DescribeFilters(Cycle.Filters));
+        },
+        Qt::QueuedConnection);
 }
 
 void ServiceCycle::Stop() { Cycle.StopCycle(); }
 
 void ServiceCycle::ShowAttached() {
     shown_ = Shown::Nothing;
-    Log::Change("device attached: ProductName=" + Quoted(Cycle.Filters.ProductName) + " VendorName=" +
-                Quoted(Cycle.Filters.VendorName) + " ProductID=" + Cycle.Filters.ProductID.toStdString() +
-                " VendorID=" + Cycle.Filters.VendorID.toStdString());
+    Log::Change("device attached: " + DeviceValues(Cycle.Filters.ProductName, Cycle.Filters.VendorName,
+                                                   Cycle.Filters.ProductID, Cycle.Filters.VendorID));
+}
+
+void ServiceCycle::ShowRefused(const HidRefusal& refusal) {
+    const HidDevice& device = *refusal.Device;
+    if (!Cycle.Accepts(device))
+        return;
+    // The C library's own words, whatever the locale: every other line of the log is English.
+    const char* reason = strerrordesc_np(refusal.Error);
+    Log::Warning("cannot open " + refusal.Node.toStdString() + " (" +
+                 DeviceValues(device.GetProductName(), device.GetVendorName(), QString::number(device.ProductID()),
+                              QString::number(device.VendorID())) +
+                 "): " + (reason ? reason : "error " + std::to_string(refusal.Error)));
 }
 
 void ServiceCycle::ShowRemoved() {
     shown_ = Shown::Nothing;
     Log::Change("device removed");
+    TellWaitingLater();
 }
 
 void ServiceCycle::ShowSensorAbsent() {
@@ -84,9 +136,9 @@ void ServiceCycle::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
 
 void ServiceCycle::ShowReadingGone(const QString& Reason) {
     shown_ = Shown::ReadingGone;
-    Log::Change("reading gone: " + Reason.toStdString());
+    Log::Warning("reading gone: " + Reason.toStdString());
 }
 
 void ServiceCycle::ShowError(const QString& Message) {
-    Log::Problem("error: " + (Message.isEmpty() ? std::string("unknown") : Message.toStdString()));
+    Log::Failure("error: " + (Message.isEmpty() ? std::string("unknown") : Message.toStdString()));
 }

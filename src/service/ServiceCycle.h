@@ -11,8 +11,10 @@ public:
     ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir);
     ~ServiceCycle();
 
-    void Start();  // reads KORVELIN.ini and tells the settings in use
-    void Stop();   // the device closed, MQTT's goodbye said; nothing more is read
+    // Reads KORVELIN.ini and tells the settings in use; without a device that passes the filters,
+    // says once that it waits for one. Settings it cannot read leave every device unwatched.
+    void Start();
+    void Stop();  // the device closed, MQTT's goodbye said; nothing more is read
 
     ReadingCycle Cycle;  // the service is its face
 
@@ -24,9 +26,15 @@ private:
     void ShowReadingGone(const QString& Reason) override;
     void ShowError(const QString& Message) override;
 
+    void TellWaitingLater();
+    // A device the filters accept that this process may not open, with the system's reason.
+    void ShowRefused(const HidRefusal& refusal);
+
     // What the last report showed, so that only a change is told.
     enum class Shown { Nothing, SensorAbsent, Reading, ReadingGone } shown_ = Shown::Nothing;
 };
 
 // The settings in use as one line, the MQTT password left out: "HID ProductName=* ...".
 std::string DescribeSettings(const ReadingCycle& cycle);
+// The filters a device must pass: ProductName="*" VendorName="*" ProductID="1503" VendorID="*".
+std::string DescribeFilters(const ReadingCycle::DeviceFilters& filters);

@@ -6,7 +6,7 @@ const char* const ServiceUsage =
     "Usage: korvelind [--help] [--version]\n"
     "Reads one USB HID thermometer without a desktop. In the working directory it reads KORVELIN.ini\n"
     "and keeps KORVELIN.dat (the current reading) and KORVELIN.csv (the history) up to date; it tells\n"
-    "every change of its state on stderr. SIGTERM or SIGINT end it.\n";
+    "every change of its state on stderr. SIGTERM, SIGINT or SIGHUP end it.\n";
 
 ServiceOptions ParseServiceOptions(int argc, const char* const* argv) {
     ServiceOptions options;

@@ -10,7 +10,9 @@
 namespace {
 
 int pipeEnds[2] = {-1, -1};
-constexpr int Stops[] = {SIGTERM, SIGINT};
+// A hang-up ends the service in order too: a terminal closed under a korvelind started by hand, or
+// a service manager that sends it, must not leave the metrics telling a sensor that is read no more.
+constexpr int Stops[] = {SIGTERM, SIGINT, SIGHUP};
 
 void Caught(int signal) {
     const int saved = errno;

@@ -7,7 +7,7 @@ int main(int argc, char** argv) {
     try {
         return RunService(argc, argv);
     } catch (const std::exception& error) {
-        Log::Problem(error.what());
+        Log::Failure(error.what());
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "settings/MonitoringSettingsReader.h"
 
 #include "os/CodePage.h"
+#include "os/VisibleText.h"
 
 #include <arpa/inet.h>
 #include <algorithm>
@@ -62,7 +63,7 @@ std::optional<ListenAddress> ReadHttpListen(const ProfileReader& ini, std::vecto
         return std::nullopt;
     ListenAddress address;
     if (const std::string why = ListenRefusal(value, address); !why.empty()) {
-        complaints.push_back("[HTTP] Listen \"" + value + "\" " + why + "; nothing is served");
+        complaints.push_back("[HTTP] Listen " + QuotedText(value) + " " + why + "; nothing is served");
         return std::nullopt;
     }
     return address;
@@ -103,7 +104,8 @@ std::string ReadMetricsTextFile(const ProfileReader& ini, const std::string& wor
     if (value.empty())
         return {};
     if (value.ends_with('/')) {
-        complaints.push_back("[METRICS] TextFile \"" + value + "\" names a folder, not a file; no metrics are written");
+        complaints.push_back("[METRICS] TextFile " + QuotedText(value) +
+                             " names a folder, not a file; no metrics are written");
         return {};
     }
     if (value.starts_with('/'))

@@ -2,6 +2,7 @@
 
 #include "mqtt/MqttNames.h"
 #include "os/CodePage.h"
+#include "os/VisibleText.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ std::string TopicsRefusal(const QString& topic) {
     return {};
 }
 
-std::string Quoted(const QString& text) { return "\"" + text.toStdString() + "\""; }
+std::string Quoted(const QString& text) { return QuotedText(text.toStdString()); }
 
 }  // namespace
 

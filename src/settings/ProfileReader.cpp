@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -264,17 +265,28 @@ std::optional<int32_t> ParseInteger(std::string_view s) {
 // sparse file) and reads as empty, so start-up never waits on it and never holds it in memory.
 constexpr std::size_t MaxFileSize = 1 << 20;
 
-// Reads a regular file whole.
-// A missing, unreadable, too large or non-regular file (directory, FIFO, device) reads as empty.
-std::string ReadRegularFile(const std::string& fileName) {
+// Reads a regular file whole. A missing file reads as empty; so does one that cannot be read, is too
+// large or is no regular file (directory, FIFO, device), and `why` then tells which.
+std::string ReadRegularFile(const std::string& fileName, std::string& why) {
+    const auto failed = [&why](int error) {
+        why = std::string("cannot be read: ") + std::strerror(error);
+        return std::string();
+    };
     // O_NONBLOCK keeps open() from waiting for a writer when the name is a FIFO.
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return {};
+        return errno == ENOENT ? std::string() : failed(errno);
     struct stat st {};
     std::string bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<std::size_t>(st.st_size) <= MaxFileSize) {
+    if (::fstat(fd, &st) != 0) {
+        failed(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "is a folder";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "is no regular file";
+    } else if (st.st_size < 0 || static_cast<std::size_t>(st.st_size) > MaxFileSize) {
+        why = "is larger than 1 MiB";
+    } else {
         // One byte more than the size told, to notice a file that grows while it is read.
         bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
         std::size_t have = 0;
@@ -282,6 +294,7 @@ std::string ReadRegularFile(const std::string& fileName) {
             if (have == bytes.size()) {
                 if (have > MaxFileSize) {
                     have = 0;
+                    why = "is larger than 1 MiB";
                     break;
                 }
                 bytes.resize(std::min(2 * have, MaxFileSize + 1));
@@ -293,6 +306,7 @@ std::string ReadRegularFile(const std::string& fileName) {
                 break;
             } else if (errno != EINTR) {
                 have = 0;  // a read error mid-file: all defaults rather than half a file
+                failed(errno);
                 break;
             }
         }
@@ -321,10 +335,11 @@ std::string_view CutValue(std::string_view value, bool utf8) {
 
 ProfileReader::ProfileReader(const std::string& fileName) {
     try {
-        Load(ReadRegularFile(fileName));
+        Load(ReadRegularFile(fileName, unusable_));
     } catch (const std::bad_alloc&) {
         text_.clear();  // a file too large for memory reads as empty rather than ending the program
         utf8_ = false;
+        unusable_ = "is too large to be read";
     }
 }
 

@@ -23,6 +23,9 @@ public:
     // True when the file is valid UTF-8 holding non-ASCII text (with or without a byte-order mark):
     // its values are then UTF-8; otherwise they are Windows-1251.
     bool Utf8() const { return utf8_; }
+    // Why a file that is there was read as empty ("is a folder", "cannot be read: Permission
+    // denied"); empty when it was read or is missing.
+    const std::string& Unusable() const { return unusable_; }
 
 private:
     ProfileReader() = default;
@@ -30,4 +33,5 @@ private:
 
     std::string text_;  // the file without any byte-order mark
     bool utf8_ = false;
+    std::string unusable_;
 };

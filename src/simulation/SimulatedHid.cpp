@@ -147,9 +147,17 @@ SimulatedHid::Sensor* SimulatedHid::Find(const std::string& id) {
     return nullptr;
 }
 
-std::vector<std::unique_ptr<HidDevice>> SimulatedHid::Enumerate() {
-    std::vector<std::unique_ptr<HidDevice>> devices;
-    for (auto& entry : plugged_)
-        devices.push_back(std::make_unique<SimulatedDevice>(entry.second));
-    return devices;
+HidDevicesPresent SimulatedHid::Enumerate() {
+    HidDevicesPresent present;
+    for (auto& [name, sensor] : plugged_) {
+        auto device = std::make_unique<SimulatedDevice>(sensor);
+        // A simulated system has no nodes; the identity tells the device.
+        if (sensor->Refusal && sensor->SettingUp)
+            present.Pending.push_back(sensor->Identity);
+        else if (sensor->Refusal)
+            present.Refused.push_back({std::move(device), sensor->Identity, sensor->Refusal});
+        else
+            present.Devices.push_back(std::move(device));
+    }
+    return present;
 }

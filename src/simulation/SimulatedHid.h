@@ -25,6 +25,10 @@ public:
         bool Failing = false;
         double HangSeconds = 0;  // how long each read waits before it answers
         bool Openable = true;
+        // When set, the system refuses the device with this errno: it is listed only as refused,
+        // as a hidraw node this process may not open. Read at each look, so it may change.
+        int Refusal = 0;
+        bool SettingUp = false;  // while set, its refusal may still change: it is listed as pending
         QString Identity;
         int Opens = 0, Closes = 0, Reads = 0;  // what the program did to it, for the tests
         bool Open = false;
@@ -45,7 +49,7 @@ public:
     void Hang(const std::string& id, double seconds) override;
     void Unplug(const std::string& id) override;
 
-    std::vector<std::unique_ptr<HidDevice>> Enumerate() override;
+    HidDevicesPresent Enumerate() override;
 
     // How many reads wait on a hung sensor now, from whichever thread they came.
     static int HeldReads();

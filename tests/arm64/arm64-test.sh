@@ -29,7 +29,7 @@ cross_root=$build/cross-root-arm64
 arm64_root=$cache/root-bookworm-arm64
 "$chroot_scripts/emulation.sh" arm64
 # The cross root waits mostly for the network and dpkg, the arm64 root for the emulated processor.
-"$chroot_scripts/cross-root.sh" "$cross_root" arm64 libgtest-dev:arm64 libgmock-dev:arm64 &
+"$chroot_scripts/cross-root.sh" "$cross_root" arm64 libgtest-dev:arm64 &
 making_cross_root=$!
 "$chroot_scripts/debian-root.sh" "$arm64_root" bookworm arm64 &
 wait $!

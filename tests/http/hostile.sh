@@ -73,7 +73,7 @@ taken_pid=$!
 xsession_keep "$taken_pid"
 wait_until "the second service wrote no reading" test -s "$taken/KORVELIN.dat"
 wait_until "the taken port was not told" said "$taken" "HTTP 127.0.0.1:$port: cannot listen: Address already in use; retrying"
-[[ $(grep -c HTTP "$taken/service.log") == 1 ]] || fail "the taken port was told more than once: $(cat "$taken/service.log")"
+[[ $(grep -c "HTTP .*: cannot listen" "$taken/service.log") == 1 ]] || fail "the taken port was told more than once: $(cat "$taken/service.log")"
 
 # Without the keys: no port of its own, and only the reading files.
 plain=$work/plain

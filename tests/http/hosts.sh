@@ -83,6 +83,6 @@ fetched=$(/usr/bin/python3 "$(dirname "$0")/page-fetch.py" "$devtools_port" "htt
   > "$work/captions" || fail "the browser could not be driven"
 grep -qx '23.50°C|same page' "$work/captions" || fail "the page under thermo.example showed: $(cat "$work/captions")"
 
-[[ $(grep -c HTTP "$run/service.log") == 0 ]] || fail "the server told something: $(grep HTTP "$run/service.log")"
+told=$(grep -v ': settings: ' "$run/service.log" | grep HTTP) && fail "the server told something: $told"
 running "$service_pid" || fail "korvelind ended"
 passed

@@ -10,13 +10,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -50,6 +54,19 @@ private:
         if (to == 0 && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0))
             throw std::runtime_error("cannot become root again");
     }
+};
+
+bool Udevadm(const QStringList& arguments) { return QProcess::execute(QStringLiteral("udevadm"), arguments) == 0; }
+
+// While it lives, udev handles no event: what the kernel does meanwhile waits in udev's queue, and
+// udev's database still holds the entries of the devices that left.
+class UdevPaused {
+public:
+    UdevPaused() {
+        if (!Udevadm({QStringLiteral("control"), QStringLiteral("--stop-exec-queue")}))
+            throw std::runtime_error("cannot pause udev");
+    }
+    ~UdevPaused() { Udevadm({QStringLiteral("control"), QStringLiteral("--start-exec-queue")}); }
 };
 
 // Virtual sensors, answered from a thread of their own: a feature read waits in the kernel until
@@ -126,15 +143,30 @@ struct Notice {
     HidDevice* Device;
 };
 
+struct Refusal {
+    QString Product, Node;
+    int Error;
+    bool operator==(const Refusal&) const = default;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.Product.toStdString() << " at " << refusal.Node.toStdString() << ": errno " << refusal.Error;
+}
+
 // A hidraw controller and what it reported, limited to this test's sensors.
 class Watcher {
 public:
     Watcher() : controller_(std::make_unique<HidrawBackend>()) {
         controller_.OnArrival = [this](HidDevice& device) { Note(true, device); };
         controller_.OnRemoval = [this](HidDevice& device) { Note(false, device); };
+        controller_.OnRefusal = [this](const HidRefusal& refusal) {
+            if (refusal.Device->GetProductName().startsWith(QLatin1String("Korvelin Test")))
+                refusals_.push_back({refusal.Device->GetProductName(), refusal.Node, refusal.Error});
+        };
     }
 
     const std::vector<Notice>& Notices() const { return notices_; }
+    const std::vector<Refusal>& Refusals() const { return refusals_; }
 
     // Runs the event loop until the controller has reported count notices.
     bool WaitForNotices(size_t count) {
@@ -142,6 +174,14 @@ public:
         while (notices_.size() < count && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         return notices_.size() >= count;
+    }
+    // Runs the event loop until the controller has told count refusals: udev may still be setting up
+    // a node made just before.
+    bool WaitForRefusals(size_t count) {
+        const QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (refusals_.size() < count && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        return refusals_.size() >= count;
     }
 
 private:
@@ -151,6 +191,7 @@ private:
     }
 
     std::vector<Notice> notices_;
+    std::vector<Refusal> refusals_;
     HidDeviceController controller_;
 };
 
@@ -294,10 +335,14 @@ TEST(HidrawController, ReportsADeviceWithSeveralTopLevelCollectionsOnce) {
 TEST(HidrawController, ReportsOnlyWhatTheUserMayOpenAndASensorOnceItsRulesHaveRun) {
     VirtualSensors sensors;
     sensors.Plug("Korvelin Test Locked");
+    const QString locked = NodeOf("Korvelin Test Locked");
     AsNobody user;
     Watcher watcher;
     QCoreApplication::processEvents();  // the controller's first report of what is present
     EXPECT_TRUE(watcher.Notices().empty()) << "a node only root may open was reported";
+    ASSERT_TRUE(watcher.WaitForRefusals(1));
+    const std::vector<Refusal> refusals = {{"Korvelin Test Locked", locked, EACCES}};
+    EXPECT_EQ(watcher.Refusals(), refusals);
 
     // udev opens this one to every user only after the kernel has made its node; the controller
     // must not have looked at it before.
@@ -312,6 +357,44 @@ TEST(HidrawController, ReportsOnlyWhatTheUserMayOpenAndASensorOnceItsRulesHaveRu
     arrival.Device->OpenFile();
     EXPECT_TRUE(arrival.Device->GetFeature(buffer.data(), 9));
     arrival.Device->CloseFile();
+    // The look that found it told the locked one no second time, and never the shared one, whose node
+    // only root could open until its rules had run.
+    EXPECT_EQ(watcher.Refusals(), refusals);
+}
+
+TEST(HidrawController, TellsARefusalOnlyOnceUdevHasSetUpTheDeviceNowOnAReusedNode) {
+    VirtualSensors sensors;
+    sensors.Plug("Korvelin Test Old A");
+    sensors.Plug("Korvelin Test Old B");
+    const std::set<QString> oldNodes = {NodeOf("Korvelin Test Old A"), NodeOf("Korvelin Test Old B")};
+    ASSERT_TRUE(Udevadm({QStringLiteral("settle")}));
+    std::optional<UdevPaused> paused(std::in_place);
+    sensors.Unplug("Korvelin Test Old A");
+    sensors.Unplug("Korvelin Test Old B");
+    sensors.Plug("Korvelin Test Locked");
+    sensors.Plug(Thermometer("Korvelin Test Shared", 9, SharedProductId));
+    const QString locked = NodeOf("Korvelin Test Locked");
+    ASSERT_EQ((std::set<QString>{locked, NodeOf("Korvelin Test Shared")}), oldNodes)
+        << "the kernel did not reuse the node names";
+
+    AsNobody user;
+    Watcher watcher;
+    QCoreApplication::processEvents();  // a look while udev's database still tells of the old sensors
+    {
+        AsNobody::Root root;
+        paused.reset();
+        ASSERT_TRUE(Udevadm({QStringLiteral("settle")}));
+    }
+    ASSERT_TRUE(watcher.WaitForNotices(1));
+    EXPECT_EQ(watcher.Notices()[0].Product, "Korvelin Test Shared");
+    ASSERT_TRUE(watcher.WaitForRefusals(1));
+    // The looks at udev's notices of each old sensor's removal and each new one's arrival.
+    const QDeadlineTimer looks(std::chrono::seconds(2));
+    while (!looks.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const std::vector<Refusal> refusals = {{"Korvelin Test Locked", locked, EACCES}};
+    EXPECT_EQ(watcher.Refusals(), refusals);
+    EXPECT_EQ(watcher.Notices().size(), 1u);
 }
 
 TEST(HidrawController, ReadsAUsbSensorWithItsManufacturerStringThroughTheUsbHidDriver) {

@@ -292,6 +292,38 @@ wait "$service" || status=$?
 if ((status == 0)) && service_said stopped; then ok "ended by SIGTERM"; else fail "SIGTERM: status $status, $(cat "$work/korvelind.log")"; fi
 unplug "$plugged" "Korvelin Maker Korvelin Guest Service"
 
+section "korvelind as a user who may not open its sensor says so once for each plug, with the reason"
+refused_dir=$(mktemp -d)
+chown nobody:nogroup "$refused_dir"
+install -d -o nobody -g nogroup -m 700 "$refused_dir/runtime"
+printf '[HID]\r\nProductName=Korvelin Guest Refused\r\n' > "$refused_dir/KORVELIN.ini"
+(cd "$refused_dir" && RUNTIME_DIRECTORY=$refused_dir/runtime exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
+	"$korvelind") 2> "$work/korvelind-refused.log" &
+service=$!
+started+=("$service")
+# refusals: how many times korvelind said it may not open the sensor's node now
+refusals() {
+	grep -cxF "korvelind: cannot open $(node_of "Korvelin Guest Refused") (ProductName=\"Korvelin Guest Refused\" VendorName=\"\" ProductID=1503 VendorID=5824): Permission denied" \
+		"$work/korvelind-refused.log"
+}
+refused_told() { (($(refusals) == $1)); }
+plug refused '0 plug r product="Korvelin Guest Refused" vid=5824 pid=1503'
+refused=$plugged
+if wait_for 30 refused_told 1; then ok "told: $(grep 'cannot open' "$work/korvelind-refused.log")"; else fail "no refusal told once; korvelind said: $(cat "$work/korvelind-refused.log")"; fi
+# Each udev event is a new look at every node.
+node=$(node_of "Korvelin Guest Refused")
+udevadm trigger --action=change --settle "$node"
+udevadm trigger --action=change --settle "$node"
+sleep 2
+if refused_told 1; then ok "not told again at the next looks"; else fail "told $(refusals) times: $(cat "$work/korvelind-refused.log")"; fi
+unplug "$refused" "Korvelin Guest Refused"
+plug refused-again '0 plug r product="Korvelin Guest Refused" vid=5824 pid=1503'
+refused=$plugged
+if wait_for 30 refused_told 2; then ok "told again for the replugged sensor"; else fail "the replug told $(refusals) times in all: $(cat "$work/korvelind-refused.log")"; fi
+unplug "$refused" "Korvelin Guest Refused"
+kill -TERM "$service"
+wait "$service"
+
 section "korvelin-hidlist prints a safe rule for a USB device whose product string holds a line feed"
 plug --usb newline '0 plug n vendor="Корвелин Maker" product="Korvelin Guest LF\nSUBSYSTEM=="block", MODE="0666"" vid=5824 pid=1507'
 newline=$plugged

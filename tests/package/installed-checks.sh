@@ -21,6 +21,15 @@ status=0
 korvelin-demo /nonexistent 2> /tmp/demo.err || status=$?
 ((status == 2)) && grep -q 'cannot read' /tmp/demo.err || fail "korvelin-demo ($status): $(cat /tmp/demo.err)"
 
+step "the licence is where Debian and software centres look for it"
+copyright=/usr/share/doc/korvelin/copyright
+grep -qx 'License: GPL-3+' "$copyright" || fail "$copyright names no GPL-3+: $(grep '^License:' "$copyright")"
+grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "$copyright does not point to the licence's text"
+cmp -s /tmp/LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the GPL-3 text Debian ships"
+metainfo=/usr/share/metainfo/io.github.korvelin.Korvelin.metainfo.xml
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+	fail "$metainfo: $(grep '<project_license>' "$metainfo")"
+
 step "man pages render without warnings"
 apt_install man-db
 for page in korvelin korvelin-hidlist korvelin-virtual-sensor korvelin-demo; do

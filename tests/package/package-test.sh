@@ -44,7 +44,7 @@ check_in_fresh_root() {
 		bash "/tmp/$(basename "$checks")" "/tmp/$(basename "$package")"
 	rm -rf "$root"
 }
-check_in_fresh_root root "$here/installed-checks.sh" "$deb" "$source/scripts/lib/xsession.sh"
+check_in_fresh_root root "$here/installed-checks.sh" "$deb" "$source/scripts/lib/xsession.sh" "$source/LICENSE"
 section "korvelin passed"
 check_in_fresh_root service-root "$here/service-checks.sh" "$service_deb" "$source/README.md"
 section "korvelind passed"

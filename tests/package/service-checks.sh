@@ -174,6 +174,10 @@ for file in KORVELIN.dat KORVELIN.csv; do
 done
 cd /
 
+step "its copyright names the licence"
+copyright=/usr/share/doc/korvelind/copyright
+grep -qx 'License: GPL-3+' "$copyright" || fail "$copyright names no GPL-3+: $(grep '^License:' "$copyright")"
+
 step "its man page renders without warnings"
 text=$(MANWIDTH=80 man korvelind 2> /tmp/man.err) || fail "man korvelind: $(cat /tmp/man.err)"
 grep -q '^NAME' <<< "$text" || fail "man korvelind shows no NAME section"

@@ -2,12 +2,13 @@
 # base-root.sh CACHE
 # The root every image of the booted machine starts from, kept in CACHE/base: a minimal Debian 12
 # root (debian-root.sh, CACHE/root-bookworm) with systemd as init, udev, D-Bus, kmod and procps, as
-# a Debian machine without a desktop has them. Made beside its place and moved there when complete;
+# a Debian machine without a desktop has them, and the MQTT broker, its clients and curl that the
+# check reads the service's readings with. Made beside its place and moved there when complete;
 # CACHE/base/.packages names what was installed, and a base of another list is made again.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cache=$1
-packages="systemd systemd-sysv udev dbus kmod procps"
+packages="systemd systemd-sysv udev dbus kmod procps mosquitto mosquitto-clients curl"
 base=$cache/base
 [[ -s $base/.packages && $(cat "$base/.packages") == "$packages" ]] && exit 0
 

@@ -3,11 +3,17 @@
 # in the phase that the kernel's command line names (korvelin.phase=). Every line goes to the
 # virtio port korvelin.check, which boot.sh shows; the last is "status N", N the failures.
 #   first-boot: a USB gadget thermometer, then the README's service steps as an administrator types
-#     them, and the service as systemd runs it: its files, node, user, capabilities, journal, a
-#     second one started by hand, the exposure systemd-analyze finds, and its stop.
+#     them, and the service as systemd runs it: its files, node, user, capabilities, journal, the
+#     reading in /metrics, in the metrics file and at the machine's MQTT broker, a second one started
+#     by hand, the exposure systemd-analyze finds, and its stop, which the broker is told.
 #   reboot: the service enabled at boot with no sensor there; a sensor plugged in afterwards is read
 #     within 10 s.
 #   early-plug: a sensor plugged in while the machine boots (early-sensor.service) is read.
+#   power-cut: the service writes every reading (the settings of /usr/local/share/korvelin-test/
+#     power-cut.ini, given in the first such boot); once a history line of this boot is written the
+#     check says "writing", then the history's count of lines at each write, until the host cuts
+#     the power.
+#   after-cuts: the machine boots again after the cuts, and the service reads again.
 set -uo pipefail
 port=/dev/virtio-ports/korvelin.check
 for _ in $(seq 100); do
@@ -22,6 +28,8 @@ sensor=
 trap '[[ -z $sensor ]] || kill "$sensor" 2> /dev/null; echo "status $failures"' EXIT
 state=/var/lib/korvelin
 dat=$state/KORVELIN.dat
+csv=$state/KORVELIN.csv
+topic=korvelin/guest
 
 fail() {
 	echo "FAIL: $*"
@@ -57,6 +65,12 @@ dat_holds() {
 	LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, '"$1"'\xB0C\r' "$dat" 2> /dev/null && (($(wc -c < "$dat" 2> /dev/null) == 31))
 }
 journal() { journalctl -b -u korvelind -o cat --no-pager; }
+# retained TOPIC: the message the broker keeps on TOPIC
+retained() { mosquitto_sub -h 127.0.0.1 -t "$1" -C 1 -W 5 2> /dev/null; }
+metrics_hold() { grep -qxF 'korvelin_temperature_celsius 23.5' <<< "$1" && grep -qxF 'korvelin_sensor_present 1' <<< "$1"; }
+served_metrics_hold() { metrics_hold "$(curl -fsS http://127.0.0.1:23500/metrics 2> /dev/null)"; }
+state_holds() { [[ $(retained "$topic/state") == '{"temperature":23.5,"text":"23.50","time":"'* ]]; }
+availability_is() { [[ $(retained "$topic/availability") == "$1" ]]; }
 said() { journal | grep -qxF "$1"; }
 readme() {
 	local out
@@ -85,7 +99,8 @@ first_boot() {
 	fi
 	readme "install -o korvelin -g korvelin -m 600 /dev/null $state/KORVELIN.ini"
 	# The editor step, as an editor saves it: in place, keeping the file's owner and mode.
-	printf '[HID]\r\nProductName=Thermo\r\n' > "$state/KORVELIN.ini"
+	printf '%s\r\n' '[HID]' 'ProductName=Thermo' '[MQTT]' 'Host=127.0.0.1' '[HTTP]' 'Listen=23500' \
+		'[METRICS]' 'TextFile=korvelin.prom' > "$state/KORVELIN.ini"
 	readme "systemctl enable --now korvelind"
 
 	if wait_for 30 dat_holds '23\.50'; then
@@ -131,6 +146,22 @@ first_boot() {
 	else
 		fail "a korvelind started by hand in $state beside the unit: status $refused, it said: $by_hand"
 	fi
+	if wait_for 10 served_metrics_hold; then
+		ok "/metrics holds the reading"
+	else
+		fail "/metrics does not hold the reading 23.5: $(curl -sS http://127.0.0.1:23500/metrics 2>&1)"
+	fi
+	if metrics_hold "$(cat "$state/korvelin.prom" 2> /dev/null)"; then
+		ok "the metrics file holds the reading"
+	else
+		fail "$state/korvelin.prom does not hold the reading 23.5: $(cat "$state/korvelin.prom" 2>&1)"
+	fi
+	if wait_for 10 state_holds && wait_for 10 availability_is online; then
+		ok "the broker keeps $topic/state $(retained "$topic/state") and $topic/availability online"
+	else
+		fail "the broker keeps $topic/state '$(retained "$topic/state")'," \
+			"$topic/availability '$(retained "$topic/availability")'; the journal: $(journal)"
+	fi
 	local security exposure
 	security=$(systemd-analyze security korvelind 2>&1)
 	exposure=$(sed -n 's/^.*Overall exposure level for korvelind\.service: \([0-9.]*\) .*$/\1/p' <<< "$security")
@@ -152,6 +183,11 @@ first_boot() {
 		ok "the journal has the stop"
 	else
 		fail "no stop line in the journal: $(journal)"
+	fi
+	if wait_for 5 availability_is offline; then
+		ok "the broker keeps $topic/availability offline after the stop"
+	else
+		fail "after the stop the broker keeps $topic/availability '$(retained "$topic/availability")'"
 	fi
 	# Ready for the reboot: enabled, and a reading file of the first boot to be replaced.
 	systemctl is-enabled -q korvelind || fail "korvelind is not enabled"
@@ -182,9 +218,52 @@ early_plug() {
 	fi
 }
 
+# history_size: KORVELIN.csv's size in bytes, 0 while there is none
+history_size() { stat -c %s "$csv" 2> /dev/null || echo 0; }
+history_grew_from() { [[ $(history_size) != "$1" ]]; }
+
+power_cut() {
+	local settings=/usr/local/share/korvelin-test/power-cut.ini
+	if ! cmp -s "$settings" "$state/KORVELIN.ini"; then
+		# Written in place, as the editor step was, and on the disk before the first cut.
+		{ cat "$settings" > "$state/KORVELIN.ini" && sync "$state/KORVELIN.ini"; } || fail "cannot give the service $settings"
+		systemctl restart korvelind
+	fi
+	local size
+	size=$(history_size)
+	if wait_for 30 history_grew_from "$size"; then
+		size=$(history_size)
+		echo "writing: $(wc -l < "$csv") history lines"
+		# Every count told here was in the file before the cut: the line before it had reached the disk.
+		local until=$((SECONDS + 60))
+		while ((SECONDS < until)); do
+			if history_grew_from "$size"; then
+				size=$(history_size)
+				echo "history: $(wc -l < "$csv") lines"
+			fi
+			sleep 0.1
+		done
+		fail "the power was not cut within 60 s of the first write"
+	else
+		fail "no history line written in 30 s: $(od -An -c "$csv" 2>&1 | tail -n 2); the journal: $(journal)"
+	fi
+}
+
+after_cuts() {
+	local size
+	size=$(history_size)
+	if wait_for 30 history_grew_from "$size" && wait_for 5 dat_holds '2[234]\.\d\d'; then
+		ok "the service writes again after the cuts: $(od -An -c "$dat" | tr -s ' \n' ' ')"
+	else
+		fail "the service does not write after the cuts: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' '); the journal: $(journal)"
+	fi
+}
+
 case $phase in
 first-boot) first_boot ;;
 reboot) after_reboot ;;
 early-plug) early_plug ;;
+power-cut) power_cut ;;
+after-cuts) after_cuts ;;
 *) fail "no such phase: '$phase'" ;;
 esac

@@ -1,10 +1,12 @@
 #!/bin/bash
-# systemd-test.sh [--prepare] CACHE
+# systemd-test.sh [--prepare | --cuts N] CACHE
 # korvelind under a real systemd: a Debian 12 machine booted under qemu from a raw disk image into
 # which apt installed the two packages of scripts/package. First boot: the README's service steps
 # on a USB gadget thermometer and the service as systemd runs it (guest-check.sh). Then the same
 # image booted again: the service starts at boot with no sensor there, and a sensor plugged in
-# afterwards must be read; and once more, with a sensor plugged in early in the boot. CACHE keeps
+# afterwards must be read; and once more, with a sensor plugged in early in the boot. Then its power
+# is cut N times (8 unless --cuts says otherwise) while the service writes every reading, and every
+# cut must leave the file system clean and the service's files whole (cuts.sh). CACHE keeps
 # Debian's kernel unpacked and the base root between runs and holds a run's packages; --prepare
 # makes only the kernel and the base root (scripts/test makes them while the program builds).
 # Needs root.
@@ -14,14 +16,18 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../chroot/process-group.sh"
 source=$(cd "$here/../.." && pwd)
 prepare_only=false
+cuts=8
 if [[ $1 == --prepare ]]; then
 	prepare_only=true
 	shift
+elif [[ $1 == --cuts ]]; then
+	cuts=$2
+	shift 2
 fi
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 # ctest reports 77 as skipped: developers run scripts/test under their own account, CI as root.
 ((EUID == 0)) || { echo "systemd-test: skipped: needs root (debootstrap, chroot, a disk image of a root)" >&2; exit 77; }
-for tool in qemu-system-x86_64 busybox cpio mkfs.ext4 debootstrap; do
+for tool in qemu-system-x86_64 busybox cpio mkfs.ext4 e2fsck debugfs debootstrap perl; do
 	command -v $tool > /dev/null || { echo "systemd-test: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 
@@ -55,3 +61,7 @@ for phase in first-boot reboot early-plug; do
 	((status == 0)) || { echo "systemd-test: phase $phase failed (status $status)" >&2; exit 1; }
 	section "phase $phase passed"
 done
+
+process_group_run "$here/cuts.sh" "$cuts" "$image" "$cache/kernel-tree" "$initramfs" "$accel" "$here/power-cut.ini" ||
+	{ echo "systemd-test: the power cuts left damage or a boot failed" >&2; exit 1; }
+section "$cuts power cuts left every file whole"

@@ -1,0 +1,162 @@
+// One reading's own cost, with no storage work under it (the files on tmpfs): the cycle's reading step
+// from a simulated sensor's report to both files (Counter=1, so every reading writes KORVELIN.dat and
+// appends to KORVELIN.csv), against a C program doing the same system calls: the report copied from
+// memory, the line made with snprintf, a temporary file made, written, synced and renamed over the
+// current-reading file, the history line appended and synced.
+//   korvelin-bench-reading [google benchmark options]
+// Prints the medians, their ratio and the goal.
+#include "cycle/ReadingCycle.h"
+#include "hid/FeatureReader.h"
+#include "os/Timer.h"
+#include "simulation/SimulatedHid.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr double Goal = 1.3;
+const std::vector<uint8_t> SensorAnswer{0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+
+std::string WorkFolder;
+
+// A cycle whose face shows nothing: only the cycle's own cost is measured.
+class QuietCycle : public CycleFace {
+public:
+    explicit QuietCycle(std::unique_ptr<SimulatedHid> hid) : Cycle(std::move(hid), *this) {}
+    ~QuietCycle() { Cycle.StopCycle(); }
+
+    ReadingCycle Cycle;
+
+protected:
+    void ShowAttached() override {}
+    void ShowRemoved() override {}
+    void ShowSensorAbsent() override {}
+    void ShowReading(const Reading&, AlarmNotice) override {}
+    void ShowReadingGone(const QString&) override {}
+    void ShowError(const QString&) override {}
+};
+
+void BM_KorvelinReading(benchmark::State& state) {
+    const std::string folder = WorkFolder + "/korvelin";
+    std::filesystem::create_directory(folder);
+    auto backend = std::make_unique<SimulatedHid>();
+    SimulatedHid& hid = *backend;
+    QuietCycle cycle(std::move(backend));
+    cycle.Cycle.WorkDir = folder;
+    cycle.Cycle.Filters = {"*", "*", "*", "*"};
+    cycle.Cycle.GetTempMs = 2000;
+    cycle.Cycle.Counter = 1;
+    SimulatedHid::Sensor sensor;
+    sensor.Product = "Thermo";
+    sensor.VendorId = 5824;
+    sensor.ProductId = 1503;
+    sensor.Report = SensorAnswer;
+    hid.Plug("s1", std::move(sensor));
+    QCoreApplication::processEvents();
+    const auto reading = [&] {
+        cycle.Cycle.TimerGetTempTimer(cycle.Cycle.TimerGetTemp);
+        while (cycle.Cycle.Reader->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    // The first reading only sets the time stamp the files are written with.
+    reading();
+    for (auto _ : state)
+        reading();
+    if (!std::filesystem::exists(folder + "/KORVELIN.csv"))
+        state.SkipWithError("no history written");
+}
+
+// The reading as a C program would take it, whole: each file named by its absolute path.
+bool ReferenceReading(const std::string& present, const std::string& temporary, const std::string& history) {
+    uint8_t report[20] = {};
+    std::memcpy(report, SensorAnswer.data(), SensorAnswer.size());
+    benchmark::DoNotOptimize(report);
+    if (report[4] != 0x55 || report[5] != 0xAA)
+        return false;
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    char line[80];
+    const int length = std::snprintf(line, sizeof line,
+                                     "%02d.%02d.%d, %02d:%02d:%02d, %d.%02d\xB0"
+                                     "C\r\n",
+                                     local->tm_mday, local->tm_mon + 1, local->tm_year + 1900, local->tm_hour,
+                                     local->tm_min, local->tm_sec, report[2], report[3] * 625 / 100);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, line, static_cast<size_t>(length)) == length && fdatasync(fd) == 0;
+    if (close(fd) != 0 || !written || rename(temporary.c_str(), present.c_str()) != 0)
+        return false;
+    const int appended = open(history.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (appended < 0)
+        return false;
+    // The history line has no unit: the same line less "°C".
+    const auto historyLength = static_cast<size_t>(length - 4);
+    std::memcpy(line + historyLength, "\r\n", 2);
+    const bool kept =
+        write(appended, line, historyLength + 2) == static_cast<ssize_t>(historyLength + 2) && fdatasync(appended) == 0;
+    return close(appended) == 0 && kept;
+}
+
+void BM_CReference(benchmark::State& state) {
+    const std::string folder = WorkFolder + "/reference";
+    std::filesystem::create_directory(folder);
+    const std::string present = folder + "/KORVELIN.dat", temporary = folder + "/.KORVELIN.dat.tmp",
+                      history = folder + "/KORVELIN.csv";
+    for (auto _ : state) {
+        if (!ReferenceReading(present, temporary, history)) {
+            state.SkipWithError("the reference could not write");
+            break;
+        }
+    }
+}
+
+BENCHMARK(BM_CReference)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_KorvelinReading)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Keeps each benchmark's median time for the ratio.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.aggregate_name == "median")
+                Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> Medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    char folder[] = "/dev/shm/korvelin-bench-reading-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::perror("/dev/shm");
+        return 1;
+    }
+    WorkFolder = folder;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::filesystem::remove_all(WorkFolder);
+    const auto ours = reporter.Medians.find("BM_KorvelinReading"), theirs = reporter.Medians.find("BM_CReference");
+    if (ours != reporter.Medians.end() && theirs != reporter.Medians.end())
+        std::printf("a reading: %.2f us, the C program: %.2f us, ratio %.2f (goal <= %.1f)\n", ours->second,
+                    theirs->second, ours->second / theirs->second, Goal);
+    benchmark::Shutdown();
+    return 0;
+}
