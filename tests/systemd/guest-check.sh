@@ -99,8 +99,9 @@ first_boot() {
 	fi
 	readme "install -o korvelin -g korvelin -m 600 /dev/null $state/KORVELIN.ini"
 	# The editor step, as an editor saves it: in place, keeping the file's owner and mode.
+	# One name the service refuses, so that the journal has one problem to show at its priority.
 	printf '%s\r\n' '[HID]' 'ProductName=Thermo' '[MQTT]' 'Host=127.0.0.1' '[HTTP]' 'Listen=23500' \
-		'[METRICS]' 'TextFile=korvelin.prom' > "$state/KORVELIN.ini"
+		'Hosts=thermo.lan, thermo:80' '[METRICS]' 'TextFile=korvelin.prom' > "$state/KORVELIN.ini"
 	readme "systemctl enable --now korvelind"
 
 	if wait_for 30 dat_holds '23\.50'; then
@@ -161,6 +162,15 @@ first_boot() {
 	else
 		fail "the broker keeps $topic/state '$(retained "$topic/state")'," \
 			"$topic/availability '$(retained "$topic/availability")'; the journal: $(journal)"
+	fi
+	# Each line carries its priority: at warning and above the journal shows the problems alone.
+	local problems
+	problems=$(journalctl -b -u korvelind -p warning -o cat --no-pager)
+	if [[ $problems == '[HTTP] Hosts "thermo:80" is not a host name or an [IPV6] address; it is left out' ]] &&
+		journalctl -b -u korvelind -p info -o cat --no-pager | grep -q '^device attached: '; then
+		ok "journalctl -p warning shows the refused name alone"
+	else
+		fail "journalctl -p warning -u korvelind shows: $problems"
 	fi
 	local security exposure
 	security=$(systemd-analyze security korvelind 2>&1)
