@@ -119,7 +119,8 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
         LoggedCycle cycle(std::move(backend));
         cycle.Filters = {"*", "*", "*", "*"};
         cycle.GetTempMs = 2000;
-        cycle.Monitor = std::make_unique<Monitoring>(std::nullopt, std::vector<std::string>{}, 5, [&](const std::string& text) { metrics = text; });
+        cycle.Monitor = std::make_unique<Monitoring>(std::nullopt, std::vector<std::string>{}, 5,
+                                                     [&](const std::string& text) { metrics = text; });
         SimulatedHid::Sensor sensor;
         sensor.Report = valid;
         hid.Plug("s1", std::move(sensor));
