@@ -26,7 +26,8 @@ TEST_F(CharacterLocale, OnlyCAndPosixAreReplacedByCUtf8) {
     } cases[] = {
         {"C", "C.UTF-8"},
         {"POSIX", "C.UTF-8"},
-        {"C.utf8", "C.utf8"},  // a UTF-8 locale already, kept as it was spelled
+        // a UTF-8 locale already, kept as it was spelled
+        {"C.utf8", "C.utf8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Start);

@@ -150,7 +150,8 @@ TEST_F(Startup, ARefusedInstanceAnswersNeitherItsIconNorItsMenu) {
             QCoreApplication::processEvents();
         };
 
-        TFormMain second(Environment{std::make_unique<SimulatedHid>(), {markDir.path()}, [] { return currentWorkDir; }});
+        TFormMain second(
+            Environment{std::make_unique<SimulatedHid>(), {markDir.path()}, [] { return currentWorkDir; }});
         Deliver();
 
         EXPECT_EQ(boxes.Shown.size(), 1u);  // the refusal, and no About

@@ -28,8 +28,8 @@ struct CycleSnapshot {
     uint64_t ReadingsTotal = 0, FileWriteFailuresTotal = 0, SensorReadFailuresTotal = 0;
     // The reading the window still shows is too old: no valid report came for the cycle's age limit.
     bool Stale = false;
-    uint64_t TicksSkippedTotal = 0;    // ticks that asked no read, one being still outstanding
-    SharedHistory History;  // the last SeriesCount readings
+    uint64_t TicksSkippedTotal = 0;  // ticks that asked no read, one being still outstanding
+    SharedHistory History;           // the last SeriesCount readings
 };
 
 // True while a reading is told: the window shows one and it is not stale.

@@ -92,8 +92,8 @@ std::vector<std::string> ReadHttpHosts(const ProfileReader& ini, std::vector<std
         if (hostName)
             hosts.push_back(name);
         else
-            complaints.push_back("[HTTP] Hosts \"" + name +
-                                 "\" is not a host name or an [IPV6] address; it is left out");
+            complaints.push_back("[HTTP] Hosts " + QuotedText(name) +
+                                 " is not a host name or an [IPV6] address; it is left out");
     }
     return hosts;
 }

@@ -14,8 +14,8 @@ source "$here/../chroot/process-group.sh"
 source=$(cd "$here/../.." && pwd)
 prepare_only=false
 if [[ $1 == --prepare ]]; then
-	prepare_only=true
-	shift
+  prepare_only=true
+  shift
 fi
 build=$(cd "$1" && pwd)
 cache=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -38,7 +38,7 @@ section "roots ready"
 $prepare_only && exit 0
 
 process_group_run env KORVELIN_BUILD_DIR="$build" "$source/scripts/package" --arch arm64 > "$cache/package.log" ||
-	{ cat "$cache/package.log"; exit 1; }
+  { cat "$cache/package.log"; exit 1; }
 # The last two lines: the program's package, then the service's.
 mapfile -t debs < <(tail -n 2 "$cache/package.log")
 section "built $(basename "${debs[0]}") and $(basename "${debs[1]}")"
@@ -52,16 +52,17 @@ cp "${debs[@]}" "$root/tmp/"
 mkdir -p "$cache/apt-archives/partial"
 # in_arm64_root [--bind FROM:TO[:ro]]... COMMAND...
 in_arm64_root() {
-	local binds=()
-	while [[ $1 == --bind ]]; do
-		binds+=("$1" "$2")
-		shift 2
-	done
-	process_group_run "$chroot_scripts/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" \
-		"${binds[@]}" "$root" "$@"
+  local binds=()
+  while [[ $1 == --bind ]]; do
+    binds+=("$1" "$2")
+    shift 2
+  done
+  process_group_run "$chroot_scripts/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" \
+    "${binds[@]}" "$root" "$@"
 }
 in_arm64_root bash -euo pipefail -c 'apt-get update -qq
-	apt-get install -y -qq --no-install-recommends /tmp/korvelind_*.deb > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
+  apt-get install -y -qq --no-install-recommends /tmp/korvelind_*.deb > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
+# shellcheck disable=SC2016 # dpkg-query's own fields, not the shell's
 section "$(in_arm64_root dpkg-query -W -f='${Package} ${Version} ${Architecture}' korvelind) installed"
 
 # One scenario, played by the service on both machines: a keyboard and a thermometer chosen by its
@@ -82,32 +83,32 @@ cat > "$scenario/readings.scenario" << 'SCENARIO'
 13 quit
 SCENARIO
 for side in amd64 arm64; do
-	mkdir -p "$work/$side/play/run"
-	cp "$scenario/KORVELIN.ini" "$work/$side/play/"
+  mkdir -p "$work/$side/play/run"
+  cp "$scenario/KORVELIN.ini" "$work/$side/play/"
 done
 (cd "$work/amd64/play" && RUNTIME_DIRECTORY=$PWD/run exec "$build/src/korvelind" --simulate "$scenario/readings.scenario") \
-	2> "$work/amd64/korvelind.log" &
+  2> "$work/amd64/korvelind.log" &
 on_amd64=$!
 in_arm64_root --bind "$scenario:/scenario:ro" --bind "$work/arm64/play:/play" bash -c \
-	'cd /play && RUNTIME_DIRECTORY=/play/run exec korvelind --simulate /scenario/readings.scenario' \
-	2> "$work/arm64/korvelind.log" || { cat "$work/arm64/korvelind.log"; exit 1; }
+  'cd /play && RUNTIME_DIRECTORY=/play/run exec korvelind --simulate /scenario/readings.scenario' \
+  2> "$work/arm64/korvelind.log" || { cat "$work/arm64/korvelind.log"; exit 1; }
 wait $on_amd64 || { cat "$work/amd64/korvelind.log"; exit 1; }
 # The time stamps are those of each run's readings; every other byte is the scenario's and the same.
 stamped() { LC_ALL=C sed -E 's/^[0-3][0-9]\.[01][0-9]\.[0-9]{4}, [0-2][0-9]:[0-5][0-9]:[0-5][0-9], /DATE, TIME, /' "$1"; }
 # The last reading in Windows-1251 (the degree sign is 0xB0) with CR LF; history with the third
 # reading and the fifth, the missing probe being none.
 declare -A expected=(
-	[KORVELIN.dat]=$'DATE, TIME, 22.25\xb0C\r\n'
-	[KORVELIN.csv]=$'DATE, TIME, -0.06\r\nDATE, TIME, 22.25\r\n'
+  [KORVELIN.dat]=$'DATE, TIME, 22.25\xb0C\r\n'
+  [KORVELIN.csv]=$'DATE, TIME, -0.06\r\nDATE, TIME, 22.25\r\n'
 )
 for file in KORVELIN.dat KORVELIN.csv; do
-	cmp <(stamped "$work/amd64/play/$file") <(printf '%s' "${expected[$file]}") ||
-		{ echo "arm64-test: $file on amd64 is not the scenario's: $(od -c "$work/amd64/play/$file")" >&2; exit 1; }
-	cmp <(stamped "$work/amd64/play/$file") <(stamped "$work/arm64/play/$file") || {
-		echo "arm64-test: $file differs on arm64: $(od -c "$work/arm64/play/$file")" >&2
-		echo "on amd64: $(od -c "$work/amd64/play/$file")" >&2
-		exit 1
-	}
+  cmp <(stamped "$work/amd64/play/$file") <(printf '%s' "${expected[$file]}") ||
+    { echo "arm64-test: $file on amd64 is not the scenario's: $(od -c "$work/amd64/play/$file")" >&2; exit 1; }
+  cmp <(stamped "$work/amd64/play/$file") <(stamped "$work/arm64/play/$file") || {
+    echo "arm64-test: $file differs on arm64: $(od -c "$work/arm64/play/$file")" >&2
+    echo "on amd64: $(od -c "$work/amd64/play/$file")" >&2
+    exit 1
+  }
 done
 section "korvelind wrote the same bytes on arm64 as on amd64"
 
@@ -115,22 +116,22 @@ section "korvelind wrote the same bytes on arm64 as on amd64"
 # cross root; each found when ctest runs, on arm64, not when the build ends.
 mkdir -p "$cache/build"
 process_group_run "$chroot_scripts/in-root.sh" --bind "$source:/src:ro" --bind "$cache/build:/build" "$cross_root" \
-	bash -euo pipefail -c '
-	cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON \
-		-DKORVELIN_BUILD_TESTS=ON -DKORVELIN_BUILD_BENCH=OFF -DCMAKE_SYSTEM_NAME=Linux \
-		-DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ \
-		-DPKG_CONFIG_EXECUTABLE=/usr/bin/aarch64-linux-gnu-pkg-config \
-		-DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST > /dev/null
-	cmake --build /build --target korvelin-tests > /build/build.log 2>&1 || { tail -n 40 /build/build.log; exit 1; }' &
+  bash -euo pipefail -c '
+  cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON \
+    -DKORVELIN_BUILD_TESTS=ON -DKORVELIN_BUILD_BENCH=OFF -DCMAKE_SYSTEM_NAME=Linux \
+    -DCMAKE_SYSTEM_PROCESSOR=aarch64 -DCMAKE_CXX_COMPILER=aarch64-linux-gnu-g++ \
+    -DPKG_CONFIG_EXECUTABLE=/usr/bin/aarch64-linux-gnu-pkg-config \
+    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST > /dev/null
+  cmake --build /build --target korvelin-tests > /build/build.log 2>&1 || { tail -n 40 /build/build.log; exit 1; }' &
 building=$!
 # What the tests need beside the program's package: fonts the captions are measured in, the zone
 # files, the sources of the users' locales, Qt Test, and ctest.
 in_arm64_root bash -euo pipefail -c '
-	apt-get install -y -qq --no-install-recommends /tmp/korvelin_*.deb fonts-dejavu-core fonts-liberation tzdata \
-		locales libqt6test6 cmake > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
+  apt-get install -y -qq --no-install-recommends /tmp/korvelin_*.deb fonts-dejavu-core fonts-liberation tzdata \
+    locales libqt6test6 cmake > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
 wait $building
 section "unit and widget tests built for arm64, the program installed"
 in_arm64_root --bind "$source:/src:ro" --bind "$cache/build:/build" bash -c '
-	ctest --test-dir /build -L unit -j2 --output-on-failure > /build/unit.log 2>&1 || { cat /build/unit.log; exit 1; }
-	tail -n 3 /build/unit.log'
+  ctest --test-dir /build -L unit -j2 --output-on-failure > /build/unit.log 2>&1 || { cat /build/unit.log; exit 1; }
+  tail -n 3 /build/unit.log'
 section "passed"

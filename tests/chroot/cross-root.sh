@@ -14,14 +14,16 @@ shift 2
 
 "$here/debian-root.sh" "$dir" bookworm
 log=$dir.log
-# apt-get build-dep reads the dependencies from a folder holding debian/control.
+# apt-get build-dep reads the dependencies from a folder holding debian/control. The script is for
+# the bash inside the root, which expands it with its own arguments.
+# shellcheck disable=SC2016
 "$here/in-root.sh" --bind "$source/packaging:/packaging:ro" "$dir" bash -euo pipefail -c '
-	arch=$1
-	shift
-	dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
-	# A root kept for weeks would otherwise ask the mirror for versions it no longer has.
-	apt-get update -qq
-	apt-get install -y -qq --no-install-recommends "crossbuild-essential-$arch" "$@"
-	apt-get build-dep -y -qq --no-install-recommends -a "$arch" /packaging
-	apt-get clean' bash "$arch" "$@" > "$log" 2>&1 ||
-	{ tail -n 30 "$log" >&2; exit 1; }
+  arch=$1
+  shift
+  dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  # A root kept for weeks would otherwise ask the mirror for versions it no longer has.
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "crossbuild-essential-$arch" "$@"
+  apt-get build-dep -y -qq --no-install-recommends -a "$arch" /packaging
+  apt-get clean' bash "$arch" "$@" > "$log" 2>&1 ||
+  { tail -n 30 "$log" >&2; exit 1; }

@@ -19,7 +19,7 @@ command -v debootstrap > /dev/null || { echo "debian-root: debootstrap is missin
 shopt -s nullglob
 sources=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
 mirror=${KORVELIN_DEBIAN_MIRROR:-$(cat "${sources[@]}" 2> /dev/null | grep -oE 'https?://[^ ]+/debian/?( |$)' |
-	grep -v security | head -n 1 | tr -d ' ' || true)}
+  grep -v security | head -n 1 | tr -d ' ' || true)}
 [[ -n $mirror ]] || { echo "debian-root: no Debian mirror in /etc/apt/sources.list*; set KORVELIN_DEBIAN_MIRROR" >&2; exit 1; }
 
 mkdir -p "$(dirname "$dir")"
@@ -27,10 +27,10 @@ new=$dir.new
 rm -rf "$new"
 bootstrap=
 stop() {
-	# debootstrap leads a process group of its own, with the dpkg runs it starts.
-	[[ -z $bootstrap ]] || kill -TERM -- "-$bootstrap" 2> /dev/null || true
-	wait
-	rm -rf "$new" "$new.log"
+  # debootstrap leads a process group of its own, with the dpkg runs it starts.
+  [[ -z $bootstrap ]] || kill -TERM -- "-$bootstrap" 2> /dev/null || true
+  wait
+  rm -rf "$new" "$new.log"
 }
 trap stop EXIT
 trap 'exit 129' HUP
@@ -38,23 +38,23 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 # run_stage COMMAND...: runs one stage of debootstrap, which leads a process group of its own.
 run_stage() {
-	setsid "$@" >> "$new.log" 2>&1 &
-	bootstrap=$!
-	if ! wait "$bootstrap"; then
-		bootstrap=
-		tail -n 20 "$new.log" >&2
-		exit 1
-	fi
-	bootstrap=
+  setsid "$@" >> "$new.log" 2>&1 &
+  bootstrap=$!
+  if ! wait "$bootstrap"; then
+    bootstrap=
+    tail -n 20 "$new.log" >&2
+    exit 1
+  fi
+  bootstrap=
 }
 echo "debian-root: making a $suite $arch root from $mirror in $dir" >&2
 start=$SECONDS
 if [[ $arch == "$(dpkg --print-architecture)" ]]; then
-	run_stage debootstrap --variant=minbase "$suite" "$new" "$mirror"
+  run_stage debootstrap --variant=minbase "$suite" "$new" "$mirror"
 else
-	"$(dirname "$0")/emulation.sh" "$arch"
-	run_stage debootstrap --variant=minbase --arch="$arch" --foreign "$suite" "$new" "$mirror"
-	run_stage chroot "$new" /debootstrap/debootstrap --second-stage
+  "$(dirname "$0")/emulation.sh" "$arch"
+  run_stage debootstrap --variant=minbase --arch="$arch" --foreign "$suite" "$new" "$mirror"
+  run_stage chroot "$new" /debootstrap/debootstrap --second-stage
 fi
 # A test root need not survive a power cut: dpkg may skip its syncs, which makes installing much faster.
 echo force-unsafe-io > "$new/etc/dpkg/dpkg.cfg.d/unsafe-io"

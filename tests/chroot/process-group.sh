@@ -5,19 +5,19 @@
 # steps go through process_group_run: bash runs a trap only once the command in the foreground ends.
 
 if [[ $(ps -o pgid= -p $$ | tr -d ' ') != "$$" ]]; then
-	exec setsid "$BASH" "$0" "$@"
+  exec setsid "$BASH" "$0" "$@"
 fi
 
 process_group_stop() {
-	trap '' TERM
-	kill -TERM -- -$$ 2> /dev/null || true
-	sleep 0.5
-	local pid
-	for pid in $(pgrep -g $$); do
-		[[ $pid == "$$" || $pid == "$BASHPID" ]] || kill -KILL "$pid" 2> /dev/null || true
-	done
-	wait 2> /dev/null || true
-	if declare -F cleanup > /dev/null; then cleanup; fi
+  trap '' TERM
+  kill -TERM -- -$$ 2> /dev/null || true
+  sleep 0.5
+  local pid
+  for pid in $(pgrep -g $$); do
+    [[ $pid == "$$" || $pid == "$BASHPID" ]] || kill -KILL "$pid" 2> /dev/null || true
+  done
+  wait 2> /dev/null || true
+  if declare -F cleanup > /dev/null; then cleanup; fi
 }
 trap process_group_stop EXIT
 trap 'exit 129' HUP
@@ -25,6 +25,6 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 process_group_run() {
-	"$@" &
-	wait $!
+  "$@" &
+  wait $!
 }

@@ -20,7 +20,7 @@ cp "$run/KORVELIN.csv" "$work/probe"
 status=0
 { (ulimit -f "$limit_blocks" && exec env --default-signal=XFSZ bash -c "printf x >> '$work/probe'"); } 2>/dev/null ||
   status=$?
-((status > 128)) && [[ $(kill -l $((status - 128))) == XFSZ ]] ||
+{ ((status > 128)) && [[ $(kill -l $((status - 128))) == XFSZ ]]; } ||
   fail "an append past the limit did not end the writer by SIGXFSZ (status $status)"
 
 (cd "$run" && ulimit -f "$limit_blocks" &&

@@ -339,14 +339,20 @@ item_menu_choose() {
     gdbus call --session -d "$name" -o "$menu" -m com.canonical.dbusmenu.Event -- "$entry" clicked '<0>' 0 >/dev/null
 }
 
+no_status_notifier_item() { [[ -z $(status_notifier_items) ]]; }
+
 # exit_through_item_menu PID ITEM: the item's "Выход" ends the demo with process id PID with status 0,
 # and its icon leaves the D-Bus tray.
 exit_through_item_menu() {
   item_menu_choose "$2" 'Выход' || fail "the menu has no \"Выход\" to click"
   wait_until "\"Выход\" did not end the program" ended "$1"
   wait "$1" || fail "the program ended with status $?"
-  no_item() { [[ -z $(status_notifier_items) ]]; }
-  wait_until "the icon stayed in the D-Bus tray after the program ended" no_item
+  wait_until "the icon stayed in the D-Bus tray after the program ended" no_status_notifier_item
+}
+
+notification_server_up() {
+  [[ $(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+    -m org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications) == '(true,)' ]]
 }
 
 # A real notification server on the session's bus (a session started with xsession_start_bus): dunst,
@@ -361,10 +367,6 @@ start_notification_server() {
   wait_until "dbus-monitor did not start" grep -q NameAcquired "$home/notify.log"
   HOME=$home XDG_CONFIG_HOME=$home/.config dunst >/dev/null 2>&1 &
   xsession_keep $!
-  notification_server_up() {
-    [[ $(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
-      -m org.freedesktop.DBus.NameHasOwner org.freedesktop.Notifications) == '(true,)' ]]
-  }
   wait_until "dunst did not take the notification service" notification_server_up
 }
 # The Notify calls written down in $1/notify.log, one a line: application, summary, body, then the

@@ -28,6 +28,8 @@ page_port=$(free_port)
 xsession_keep $!
 page_ready() { grep -qx ready "$work/page-server.out"; }
 wait_until -t 60 "the second history server did not start: $(cat "$work/page-server.log")" page_ready
+# The browser needs no options of its own here, nor the script's arguments.
+# shellcheck disable=SC2119
 start_browser
 /usr/bin/python3 "$(dirname "$0")/page-history.py" "$devtools_port" "http://127.0.0.1:$page_port/" 30 25000 26030 \
   > "$work/page-history" || fail "the page did not follow the history; it held"$'\n'"$(cat "$work/page-history")"

@@ -27,6 +27,8 @@ page=$(get "$port" /)
 grep -q '<meta name="viewport"' <<< "$page" || fail "the page has no viewport for a phone"
 ! grep -Eq '<script>|<style|style=|https?://' <<< "$page" || fail "the page holds inline code or an outside address"
 
+# The browser needs no options of its own here, nor the script's arguments.
+# shellcheck disable=SC2119
 start_browser
 /usr/bin/python3 "$(dirname "$0")/page-captions.py" "$devtools_port" "http://127.0.0.1:$port/" 40 '25.0°C' \
   > "$work/captions" || fail "the browser could not be driven"

@@ -25,24 +25,24 @@ guest_starts tcg "$kernel" 60 -name "$tag" || fail "a guest running under TCG pr
 
 never_starts=("$kernel -S" "$damaged")
 for guest in "${never_starts[@]}"; do
-	read -ra probe <<< "$guest"
-	started=$SECONDS
-	! guest_starts tcg "${probe[@]:0:1}" 3 "${probe[@]:1}" -name "$tag" || fail "$guest: seen to start"
-	((SECONDS - started <= 6)) || fail "$guest: the probe took $((SECONDS - started)) s, not 3"
-	! left_behind || fail "$guest: the probe left its qemu running"
+  read -ra probe <<< "$guest"
+  started=$SECONDS
+  ! guest_starts tcg "${probe[@]:0:1}" 3 "${probe[@]:1}" -name "$tag" || fail "$guest: seen to start"
+  ((SECONDS - started <= 6)) || fail "$guest: the probe took $((SECONDS - started)) s, not 3"
+  ! left_behind || fail "$guest: the probe left its qemu running"
 
-	started=$SECONDS
-	choice=$(guest_accel "${probe[@]:0:1}" "${probe[@]:1}" -name "$tag" 2> "$cache/accel-probe.err") ||
-		fail "$guest: guest_accel failed: $(cat "$cache/accel-probe.err")"
-	said=$(cat "$cache/accel-probe.err")
-	[[ $choice == tcg ]] || fail "$guest: a probe that saw no line of the kernel chose '$choice' ($said)"
-	((SECONDS - started <= guest_probe_seconds + 5)) || fail "$guest: the choice took $((SECONDS - started)) s"
-	! left_behind || fail "$guest: the choice left its probe running"
-	case $said in
-	*"printed no line in $guest_probe_seconds s; the guest runs under TCG") ;;
-	*"cannot be opened; the guest runs under TCG") echo "accel-probe: /dev/kvm cannot be opened here: only its own path to TCG was taken" ;;
-	*) fail "$guest: the choice said '$said'" ;;
-	esac
+  started=$SECONDS
+  choice=$(guest_accel "${probe[@]:0:1}" "${probe[@]:1}" -name "$tag" 2> "$cache/accel-probe.err") ||
+    fail "$guest: guest_accel failed: $(cat "$cache/accel-probe.err")"
+  said=$(cat "$cache/accel-probe.err")
+  [[ $choice == tcg ]] || fail "$guest: a probe that saw no line of the kernel chose '$choice' ($said)"
+  ((SECONDS - started <= guest_probe_seconds + 5)) || fail "$guest: the choice took $((SECONDS - started)) s"
+  ! left_behind || fail "$guest: the choice left its probe running"
+  case $said in
+  *"printed no line in $guest_probe_seconds s; the guest runs under TCG") ;;
+  *"cannot be opened; the guest runs under TCG") echo "accel-probe: /dev/kvm cannot be opened here: only its own path to TCG was taken" ;;
+  *) fail "$guest: the choice said '$said'" ;;
+  esac
 done
 echo "accel-probe: a guest that never starts leads to TCG ($said)"
 echo "accel-probe: here, as the Linux guest test will find it: $(guest_accel "$kernel" 2>&1 > /dev/null)"

@@ -14,8 +14,8 @@ started=()
 trap 'kill "${started[@]}" 2> /dev/null' EXIT
 
 fail() {
-	echo "FAIL: $*"
-	failures=$((failures + 1))
+  echo "FAIL: $*"
+  failures=$((failures + 1))
 }
 ok() { echo "ok: $*"; }
 section() { echo "== $* (at ${SECONDS} s)"; }
@@ -23,76 +23,76 @@ as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 
 # wait_for SECONDS COMMAND...: until COMMAND succeeds
 wait_for() {
-	local until=$((SECONDS + $1))
-	shift
-	until "$@"; do
-		((SECONDS < until)) || return 1
-		sleep 0.2
-	done
+  local until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < until)) || return 1
+    sleep 0.2
+  done
 }
 
 # node_of NAME: the hidraw node of the HID device the kernel named NAME (a USB device's name is its
 # manufacturer string, a blank and its product string)
 node_of() {
-	local uevent
-	for uevent in /sys/class/hidraw/*/device/uevent; do
-		if grep -qxF "HID_NAME=$1" "$uevent" 2> /dev/null; then
-			uevent=${uevent%/device/uevent}
-			echo "/dev/${uevent##*/}"
-			return 0
-		fi
-	done
-	return 1
+  local uevent
+  for uevent in /sys/class/hidraw/*/device/uevent; do
+    if grep -qxF "HID_NAME=$1" "$uevent" 2> /dev/null; then
+      uevent=${uevent%/device/uevent}
+      echo "/dev/${uevent##*/}"
+      return 0
+    fi
+  done
+  return 1
 }
 gone() { ! node_of "$1" > /dev/null; }
 
 # node_of_usb PRODUCT-ID: the hidraw node of the USB device with vendor id 5824 and that product id
 node_of_usb() {
-	local uevent
-	uevent=$(grep -lx "HID_ID=0003:000016C0:$(printf %08X "$1")" /sys/class/hidraw/*/device/uevent 2> /dev/null) ||
-		return 1
-	uevent=${uevent%/device/uevent}
-	echo "/dev/${uevent##*/}"
+  local uevent
+  uevent=$(grep -lx "HID_ID=0003:000016C0:$(printf %08X "$1")" /sys/class/hidraw/*/device/uevent 2> /dev/null) ||
+    return 1
+  uevent=${uevent%/device/uevent}
+  echo "/dev/${uevent##*/}"
 }
 
 # no_gadgets_left: every USB gadget and FunctionFS mount of the tool is gone
 no_gadgets_left() {
-	[[ -z $(ls /sys/kernel/config/usb_gadget) ]] && ! grep -q functionfs /proc/mounts
+  [[ -z $(ls /sys/kernel/config/usb_gadget) ]] && ! grep -q functionfs /proc/mounts
 }
 
 # plug [--usb] NAME SCENARIO-LINE...: starts a virtual sensor tool on those lines; its pid in $plugged
 plug() {
-	local mode=()
-	if [[ $1 == --usb ]]; then
-		mode=(--usb)
-		shift
-	fi
-	local name=$1
-	shift
-	printf '%s\n' "$@" > "$work/$name.scenario"
-	"$sensor" "${mode[@]}" "$work/$name.scenario" > "$work/$name.log" 2>&1 &
-	plugged=$!
-	started+=("$plugged")
+  local mode=()
+  if [[ $1 == --usb ]]; then
+    mode=(--usb)
+    shift
+  fi
+  local name=$1
+  shift
+  printf '%s\n' "$@" > "$work/$name.scenario"
+  "$sensor" "${mode[@]}" "$work/$name.scenario" > "$work/$name.log" 2>&1 &
+  plugged=$!
+  started+=("$plugged")
 }
 
 # unplug PID NAME [SIGNAL]: stops a sensor tool as a user would and checks that its sensor left
 unplug() {
-	kill "-${3:-TERM}" "$1"
-	local status=0
-	wait "$1" || status=$?
-	((status == 0)) || fail "korvelin-virtual-sensor ended with status $status on SIG${3:-TERM}"
-	wait_for 10 gone "$2" || fail "\"$2\" still present after its tool ended"
+  kill "-${3:-TERM}" "$1"
+  local status=0
+  wait "$1" || status=$?
+  ((status == 0)) || fail "korvelin-virtual-sensor ended with status $status on SIG${3:-TERM}"
+  wait_for 10 gone "$2" || fail "\"$2\" still present after its tool ended"
 }
 
 # dat_holds FILE CELSIUS: FILE is one current-reading line with that temperature, byte for byte
 dat_holds() {
-	local celsius=${2//./\\.}
-	LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, '"$celsius"'\xB0C\r' "$1" && (($(wc -c < "$1") == 31))
+  local celsius=${2//./\\.}
+  LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, '"$celsius"'\xB0C\r' "$1" && (($(wc -c < "$1") == 31))
 }
 
 # hidlist_block PRODUCT [USER-COMMAND]: the lister's block for PRODUCT
 hidlist_block() {
-	"${@:2}" "$hidlist" | awk -v RS= -v product="  ProductName=$1" 'index($0, product "\n") { print; exit }'
+  "${@:2}" "$hidlist" | awk -v RS= -v product="  ProductName=$1" 'index($0, product "\n") { print; exit }'
 }
 
 section "hidraw controller"
@@ -107,9 +107,9 @@ section "the virtual sensor tool refuses a user without /dev/uhid"
 as_nobody "$sensor" > "$work/nobody.log" 2>&1
 status=$?
 if ((status == 2)) && grep -q 'cannot open /dev/uhid: Permission denied' "$work/nobody.log"; then
-	ok "refused"
+  ok "refused"
 else
-	fail "korvelin-virtual-sensor as nobody: status $status, $(cat "$work/nobody.log")"
+  fail "korvelin-virtual-sensor as nobody: status $status, $(cat "$work/nobody.log")"
 fi
 
 section "the virtual sensor tool refuses a vendor text"
@@ -117,20 +117,20 @@ plug vendor '0 plug s1 vendor="Acme" product="Korvelin Test Vendor"'
 status=0
 wait "$plugged" || status=$?
 if ((status == 2)) && grep -q 'line 1: vendor="Acme": a uhid device has no manufacturer string' "$work/vendor.log" &&
-	gone "Korvelin Test Vendor"; then
-	ok "refused"
+  gone "Korvelin Test Vendor"; then
+  ok "refused"
 else
-	fail "vendor text: status $status, $(cat "$work/vendor.log")"
+  fail "vendor text: status $status, $(cat "$work/vendor.log")"
 fi
 
 section "the virtual sensor tool refuses USB sensors to a user who may not make gadgets"
 as_nobody "$sensor" --usb > "$work/nobody-usb.log" 2>&1
 status=$?
 if ((status == 2)) && grep -q 'only root may' "$work/nobody-usb.log" &&
-	grep -q 'sudo modprobe -a dummy_hcd libcomposite usb_f_fs' "$work/nobody-usb.log"; then
-	ok "refused"
+  grep -q 'sudo modprobe -a dummy_hcd libcomposite usb_f_fs' "$work/nobody-usb.log"; then
+  ok "refused"
 else
-	fail "korvelin-virtual-sensor --usb as nobody: status $status, $(cat "$work/nobody-usb.log")"
+  fail "korvelin-virtual-sensor --usb as nobody: status $status, $(cat "$work/nobody-usb.log")"
 fi
 
 section "the virtual sensor tool refuses more USB sensors at once than dummy_hcd has controllers"
@@ -138,10 +138,10 @@ plug --usb three '0 plug a' '0 plug b' '1 plug c' '2 unplug a'
 status=0
 wait "$plugged" || status=$?
 if ((status == 2)) && grep -q 'the scenario has 3 sensors plugged at once, and dummy_hcd has 2 controllers' "$work/three.log" &&
-	grep -q 'modprobe dummy_hcd num=3' "$work/three.log" && no_gadgets_left; then
-	ok "refused"
+  grep -q 'modprobe dummy_hcd num=3' "$work/three.log" && no_gadgets_left; then
+  ok "refused"
 else
-	fail "three USB sensors: status $status, $(cat "$work/three.log")"
+  fail "three USB sensors: status $status, $(cat "$work/three.log")"
 fi
 
 section "korvelin reads a virtual sensor"
@@ -157,36 +157,36 @@ plug thermo '0 plug t product="Korvelin Guest Thermo" vid=5824 pid=1503' '0 repo
 thermo=$plugged
 dat=$work/korvelin/KORVELIN.dat
 if wait_for 90 test -s "$dat"; then
-	line=$(od -An -c "$dat" | tr -s ' ')
-	if dat_holds "$dat" 23.50; then
-		ok "KORVELIN.dat:$line"
-	else
-		fail "KORVELIN.dat holds:$line"
-	fi
-	# The line carries the time of the reading before the one that wrote it, one interval earlier.
-	stamp=$(LC_ALL=C cut -c1-20 "$dat" | sed -E 's/(..)\.(..)\.(....), (.*)/\3-\2-\1 \4/')
-	lag=$(($(stat -c %Y "$dat") - $(date -d "$stamp" +%s)))
-	if ((lag >= 1 && lag <= 10)); then ok "stamped $lag s before it was written"; else fail "stamped $lag s before it was written"; fi
+  line=$(od -An -c "$dat" | tr -s ' ')
+  if dat_holds "$dat" 23.50; then
+    ok "KORVELIN.dat:$line"
+  else
+    fail "KORVELIN.dat holds:$line"
+  fi
+  # The line carries the time of the reading before the one that wrote it, one interval earlier.
+  stamp=$(LC_ALL=C cut -c1-20 "$dat" | sed -E 's/(..)\.(..)\.(....), (.*)/\3-\2-\1 \4/')
+  lag=$(($(stat -c %Y "$dat") - $(date -d "$stamp" +%s)))
+  if ((lag >= 1 && lag <= 10)); then ok "stamped $lag s before it was written"; else fail "stamped $lag s before it was written"; fi
 else
-	fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin.log")"
+  fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin.log")"
 fi
 
 section "korvelin-hidlist shows the sensor"
 node=$(node_of "Korvelin Guest Thermo")
 block=$(hidlist_block "Korvelin Guest Thermo")
 expected=$(printf '%s\n' "  ProductName=Korvelin Guest Thermo" "  VendorName=" "  ProductID=1503" "  VendorID=5824" \
-	"  feature report length: 9" "  this user can open it: yes")
+  "  feature report length: 9" "  this user can open it: yes")
 number=${block%%:*}
 if [[ $(head -n1 <<< "$block") == "$number: $node" && $(tail -n +2 <<< "$block") == "$expected" ]]; then
-	ok "listed as number $number"
+  ok "listed as number $number"
 else
-	fail "the lister's block for the sensor ($node):"$'\n'"$block"
+  fail "the lister's block for the sensor ($node):"$'\n'"$block"
 fi
 block=$(hidlist_block "Korvelin Guest Thermo" as_nobody)
 if grep -qx "  this user can open it: no ($(basename "$hidlist") --udev-rule $number prints a udev rule that allows it)" <<< "$block"; then
-	ok "marked as closed to nobody"
+  ok "marked as closed to nobody"
 else
-	fail "the lister as nobody:"$'\n'"$block"
+  fail "the lister as nobody:"$'\n'"$block"
 fi
 
 section "the udev rule it prints matches the sensor"
@@ -211,20 +211,20 @@ wait "$program"
 mkdir "$work/cyrillic"
 # The filters as a Windows editor saves them, in Windows-1251.
 printf '[HID]\r\nProductName=Термометр\r\nVendorName=Корвелин\r\n' | iconv -f UTF-8 -t WINDOWS-1251 \
-	> "$work/cyrillic/KORVELIN.ini"
+  > "$work/cyrillic/KORVELIN.ini"
 # As a service without LANG, or a desktop started from a bare environment, would run it.
 (cd "$work/cyrillic" && LC_ALL=C DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb exec "$korvelin") \
-	> "$work/korvelin-cyrillic.log" 2>&1 &
+  > "$work/korvelin-cyrillic.log" 2>&1 &
 program=$!
 started+=("$program")
 plug --usb cyrillic '0 plug c vendor="Корвелин" product="Термометр" vid=5824 pid=1509' '0 report c 00 00 17 08 55 AA 00 00 00'
 cyrillic=$plugged
 dat=$work/cyrillic/KORVELIN.dat
 if wait_for 60 test -s "$dat"; then
-	line=$(od -An -c "$dat" | tr -s ' ')
-	if dat_holds "$dat" 23.50; then ok "KORVELIN.dat:$line"; else fail "KORVELIN.dat holds:$line"; fi
+  line=$(od -An -c "$dat" | tr -s ' ')
+  if dat_holds "$dat" 23.50; then ok "KORVELIN.dat:$line"; else fail "KORVELIN.dat holds:$line"; fi
 else
-	fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin-cyrillic.log"); the sensor: $(cat "$work/cyrillic.log")"
+  fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin-cyrillic.log"); the sensor: $(cat "$work/cyrillic.log")"
 fi
 unplug "$cyrillic" "Корвелин Термометр"
 
@@ -239,20 +239,20 @@ started+=("$program")
 # The twin comes first and stays for more than a reading interval: had the filter let it through,
 # korvelin would be watching it, and would go on doing so, when the right one comes.
 plug --usb twin-a '0 plug a vendor="Korvelin Maker A" product="Korvelin Guest USB" vid=5824 pid=1506' \
-	'0 report a 00 00 1F 04 55 AA 00 00 00'
+  '0 report a 00 00 1F 04 55 AA 00 00 00'
 twin_a=$plugged
 wait_for 30 node_of "Korvelin Maker A Korvelin Guest USB" > /dev/null || fail "USB sensor A did not come: $(cat "$work/twin-a.log")"
 sleep 4
 dat=$work/vendor/KORVELIN.dat
 [[ -e $dat ]] && fail "korvelin attached the USB sensor of another manufacturer: $(od -An -c "$dat")"
 plug --usb twin-b '0 plug b vendor="Korvelin Maker B" product="Korvelin Guest USB" vid=5824 pid=1506' \
-	'0 report b 00 00 17 08 55 AA 00 00 00'
+  '0 report b 00 00 17 08 55 AA 00 00 00'
 twin_b=$plugged
 if wait_for 60 test -s "$dat"; then
-	line=$(od -An -c "$dat" | tr -s ' ')
-	if dat_holds "$dat" 23.50; then ok "KORVELIN.dat:$line"; else fail "KORVELIN.dat holds:$line"; fi
+  line=$(od -An -c "$dat" | tr -s ' ')
+  if dat_holds "$dat" 23.50; then ok "KORVELIN.dat:$line"; else fail "KORVELIN.dat holds:$line"; fi
 else
-	fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin-vendor.log"); the sensors: $(cat "$work/twin-a.log" "$work/twin-b.log")"
+  fail "no KORVELIN.dat; korvelin said: $(cat "$work/korvelin-vendor.log"); the sensors: $(cat "$work/twin-a.log" "$work/twin-b.log")"
 fi
 unplug "$twin_a" "Korvelin Maker A Korvelin Guest USB" INT
 unplug "$twin_b" "Korvelin Maker B Korvelin Guest USB"
@@ -267,23 +267,23 @@ service=$!
 started+=("$service")
 service_said() { grep -qxF "korvelind: $1" "$work/korvelind.log"; }
 plug --usb service '0 plug s vendor="Korvelin Maker" product="Korvelin Guest Service" vid=5824 pid=1510' \
-	'0 report s 00 00 17 08 55 AA 00 00 00'
+  '0 report s 00 00 17 08 55 AA 00 00 00'
 dat=$work/service/KORVELIN.dat
 if wait_for 60 test -s "$dat" && dat_holds "$dat" 23.50; then
-	ok "KORVELIN.dat:$(od -An -c "$dat" | tr -s ' ')"
+  ok "KORVELIN.dat:$(od -An -c "$dat" | tr -s ' ')"
 else
-	fail "no reading of 23.50; korvelind said: $(cat "$work/korvelind.log"); the sensor: $(cat "$work/service.log")"
+  fail "no reading of 23.50; korvelind said: $(cat "$work/korvelind.log"); the sensor: $(cat "$work/service.log")"
 fi
 attached='device attached: ProductName="Korvelin Guest Service" VendorName="Korvelin Maker" ProductID=1510 VendorID=5824'
 if service_said "$attached"; then ok "attached, as its log says"; else fail "no attach line: $(cat "$work/korvelind.log")"; fi
 unplug "$plugged" "Korvelin Maker Korvelin Guest Service"
 if wait_for 10 service_said "device removed"; then ok "told its removal"; else fail "no removal line: $(cat "$work/korvelind.log")"; fi
 plug --usb service-again '0 plug s vendor="Korvelin Maker" product="Korvelin Guest Service" vid=5824 pid=1510' \
-	'0 report s 00 00 1E 08 55 AA 00 00 00'
+  '0 report s 00 00 1E 08 55 AA 00 00 00'
 if wait_for 60 dat_holds "$dat" 30.50; then
-	ok "read again after the replug: $(od -An -c "$dat" | tr -s ' ')"
+  ok "read again after the replug: $(od -An -c "$dat" | tr -s ' ')"
 else
-	fail "no reading after the replug; korvelind said: $(cat "$work/korvelind.log")"
+  fail "no reading after the replug; korvelind said: $(cat "$work/korvelind.log")"
 fi
 (($(grep -cxF "korvelind: $attached" "$work/korvelind.log") == 2)) || fail "not attached twice: $(cat "$work/korvelind.log")"
 kill -TERM "$service"
@@ -298,13 +298,13 @@ chown nobody:nogroup "$refused_dir"
 install -d -o nobody -g nogroup -m 700 "$refused_dir/runtime"
 printf '[HID]\r\nProductName=Korvelin Guest Refused\r\n' > "$refused_dir/KORVELIN.ini"
 (cd "$refused_dir" && RUNTIME_DIRECTORY=$refused_dir/runtime exec setpriv --reuid=nobody --regid=nogroup --clear-groups \
-	"$korvelind") 2> "$work/korvelind-refused.log" &
+  "$korvelind") 2> "$work/korvelind-refused.log" &
 service=$!
 started+=("$service")
 # refusals: how many times korvelind said it may not open the sensor's node now
 refusals() {
-	grep -cxF "korvelind: cannot open $(node_of "Korvelin Guest Refused") (ProductName=\"Korvelin Guest Refused\" VendorName=\"\" ProductID=1503 VendorID=5824): Permission denied" \
-		"$work/korvelind-refused.log"
+  grep -cxF "korvelind: cannot open $(node_of "Korvelin Guest Refused") (ProductName=\"Korvelin Guest Refused\" VendorName=\"\" ProductID=1503 VendorID=5824): Permission denied" \
+    "$work/korvelind-refused.log"
 }
 refused_told() { (($(refusals) == $1)); }
 plug refused '0 plug r product="Korvelin Guest Refused" vid=5824 pid=1503'
@@ -328,26 +328,26 @@ section "korvelin-hidlist prints a safe rule for a USB device whose product stri
 plug --usb newline '0 plug n vendor="Корвелин Maker" product="Korvelin Guest LF\nSUBSYSTEM=="block", MODE="0666"" vid=5824 pid=1507'
 newline=$plugged
 if wait_for 30 node_of_usb 1507 > /dev/null; then
-	node=$(node_of_usb 1507)
-	"$hidlist" > "$work/hidlist.log"
-	number=$(sed -n "s|^\([0-9]*\): $node\$|\1|p" "$work/hidlist.log")
-	if grep -qx '  VendorName=Корвелин Maker' "$work/hidlist.log"; then
-		ok "listed with its manufacturer string"
-	else
-		fail "the lister's list:"$'\n'"$(cat "$work/hidlist.log")"
-	fi
-	status=0
-	rule=$("$hidlist" --udev-rule "$number" 2>&1) || status=$?
-	# Refusing is safe too. Otherwise one line is live, and it holds no text of the device's.
-	live=$(grep -v -e '^#' -e '^$' <<< "$rule")
-	if ((status == 2)) || [[ $status == 0 && $live == 'SUBSYSTEM=="hidraw", KERNELS=="*:16C0:05E3.*"'* && $live != *block* &&
-		$(wc -l <<< "$live") == 1 ]]; then
-		ok "no line of the product string is live (status $status)"
-	else
-		fail "korvelin-hidlist --udev-rule $number (status $status) for $node:"$'\n'"$rule"
-	fi
+  node=$(node_of_usb 1507)
+  "$hidlist" > "$work/hidlist.log"
+  number=$(sed -n "s|^\([0-9]*\): $node\$|\1|p" "$work/hidlist.log")
+  if grep -qx '  VendorName=Корвелин Maker' "$work/hidlist.log"; then
+    ok "listed with its manufacturer string"
+  else
+    fail "the lister's list:"$'\n'"$(cat "$work/hidlist.log")"
+  fi
+  status=0
+  rule=$("$hidlist" --udev-rule "$number" 2>&1) || status=$?
+  # Refusing is safe too. Otherwise one line is live, and it holds no text of the device's.
+  live=$(grep -v -e '^#' -e '^$' <<< "$rule")
+  if ((status == 2)) || [[ $status == 0 && $live == 'SUBSYSTEM=="hidraw", KERNELS=="*:16C0:05E3.*"'* && $live != *block* &&
+    $(wc -l <<< "$live") == 1 ]]; then
+    ok "no line of the product string is live (status $status)"
+  else
+    fail "korvelin-hidlist --udev-rule $number (status $status) for $node:"$'\n'"$rule"
+  fi
 else
-	fail "the USB sensor with a line feed did not come: $(cat "$work/newline.log")"
+  fail "the USB sensor with a line feed did not come: $(cat "$work/newline.log")"
 fi
 kill -TERM "$newline"
 wait "$newline"
@@ -373,14 +373,15 @@ kill -TERM "$program"
 wait "$program"
 mkdir "$work/hang"
 printf '[HID]\r\nProductName=Korvelin Guest Hung\r\n' > "$work/hang/KORVELIN.ini"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 (cd "$work/hang" && QT_QPA_PLATFORM=xcb exec "$korvelin") > "$work/korvelin-hang.log" 2>&1 &
 program=$!
 started+=("$program")
 # The sensor answers, then holds every request past USB's 5-s control timeout, so that each read
 # fails as a real one that stopped answering; it answers again at 20 s and hangs for good at 26 s.
 plug --usb hung '0 plug t vendor="Korvelin Maker" product="Korvelin Guest Hung" vid=5824 pid=1508' \
-	'0 report t 00 00 17 08 55 AA 00 00 00' '5 hang t 3600' '20 report t 00 00 1E 00 55 AA 00 00 00' '26 hang t 3600'
+  '0 report t 00 00 17 08 55 AA 00 00 00' '5 hang t 3600' '20 report t 00 00 1E 00 55 AA 00 00 00' '26 hang t 3600'
 hung=$plugged
 hung_since=$SECONDS
 dat=$work/hang/KORVELIN.dat
@@ -391,12 +392,13 @@ until_second $((hung_since + 9)) # a read has hung for a few seconds
 before=$(picture)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 20)) click --repeat 2 --delay 80 1
+# shellcheck disable=SC2317 # called by wait_for
 changed() { [[ $(picture) != "$before" ]]; }
 if wait_for 1 changed; then ok "the view switch repaints while a read hangs"; else fail "no repaint within a second while a read hangs"; fi
 if wait_for 20 grep -qsa '30\.0' "$dat"; then
-	ok "the next reading after the hang: $(od -An -c "$dat" | tr -s ' ')"
+  ok "the next reading after the hang: $(od -An -c "$dat" | tr -s ' ')"
 else
-	fail "no reading after the sensor answered again; KORVELIN.dat:$(od -An -c "$dat" 2> /dev/null | tr -s ' ')"
+  fail "no reading after the sensor answered again; KORVELIN.dat:$(od -An -c "$dat" 2> /dev/null | tr -s ' ')"
 fi
 # It carries the close request to the window; it takes requests in once it runs its startup command.
 openbox --sm-disable --startup "touch $work/openbox.started" > "$work/openbox.log" 2>&1 &
@@ -407,19 +409,20 @@ xdotool windowactivate "$window" 2> /dev/null
 sleep 1
 asked=$(date +%s%N)
 xdotool key alt+F4
+# shellcheck disable=SC2317 # called by wait_for
 ended() { # gone, or a zombie not yet reaped
-	local state
-	state=$(ps -o stat= -p "$program" | tr -d ' ')
-	[[ -z $state || $state == Z* ]]
+  local state
+  state=$(ps -o stat= -p "$program" | tr -d ' ')
+  [[ -z $state || $state == Z* ]]
 }
 if wait_for 3 ended; then
-	took=$((($(date +%s%N) - asked) / 1000000))
-	# A window stuck behind the read would take until USB's 5-s timeout; the emulated guest itself
-	# takes most of a second to carry the key to the window and end the program.
-	if ((took <= 2000)); then ok "closed ${took} ms after the close request"; else fail "closed only ${took} ms after the close request"; fi
+  took=$((($(date +%s%N) - asked) / 1000000))
+  # A window stuck behind the read would take until USB's 5-s timeout; the emulated guest itself
+  # takes most of a second to carry the key to the window and end the program.
+  if ((took <= 2000)); then ok "closed ${took} ms after the close request"; else fail "closed only ${took} ms after the close request"; fi
 else
-	fail "korvelin did not close while its sensor hangs"
-	kill -KILL "$program"
+  fail "korvelin did not close while its sensor hangs"
+  kill -KILL "$program"
 fi
 wait "$program"
 unplug "$hung" "Korvelin Maker Korvelin Guest Hung"
@@ -428,7 +431,7 @@ if no_gadgets_left; then ok "the hung gadget removed"; else fail "gadgets left: 
 echo "== $failures failure(s) in ${SECONDS} s"
 ((failures == 0)) && exit 0
 for log in "$work"/*.log; do
-	echo "--- ${log##*/}"
-	cat "$log"
+  echo "--- ${log##*/}"
+  cat "$log"
 done
 exit 1

@@ -17,7 +17,7 @@ start_demo "$run"
 wait_until "the first reading was not published" received "$work/before" "$topic/state"
 wait_until "the second reading was not written" test -s "$run/KORVELIN.dat"
 
-stop_broker
+stop_broker TERM
 dat_before=$(cat "$run/KORVELIN.dat")
 sleep 5
 running "$demo_pid" || fail "the demo ended when the broker went away"

@@ -32,7 +32,7 @@ refused=$(grep -c 'not authorised' "$log")
 [[ $(lines_with "$wrong" 'other users may read it') == 0 ]] || fail "a KORVELIN.ini of mode 0600 was called readable"
 [[ $(lines_with "$right" 'other users may read it') == 1 ]] || fail "no warning about a KORVELIN.ini of mode 0644"
 [[ $(lines_with "$right" 'korvelin: MQTT') == 0 ]] || fail "the right password was refused: $(cat "$right/demo.log")"
-running "$wrong_pid" && running "$right_pid" || fail "a demo ended"
+{ running "$wrong_pid" && running "$right_pid"; } || fail "a demo ended"
 [[ -s $wrong/KORVELIN.dat ]] || fail "the refused demo stopped reading"
 
 passed

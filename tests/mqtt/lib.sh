@@ -14,9 +14,9 @@ broker_log() { echo "$work/broker-$1/mosquitto.log"; }
 start_broker() {
   local name=$1
   shift
-  local dir=$work/broker-$name try
+  local dir=$work/broker-$name
   mkdir -p "$dir"
-  for try in {1..20}; do
+  for _ in {1..20}; do
     local port=${broker_port:-$((20000 + RANDOM % 20000))} port2=$((40000 + RANDOM % 10000))
     local port3=$((50000 + RANDOM % 10000))
     {
@@ -38,6 +38,8 @@ start_broker() {
     xsession_keep "$broker_pid"
     xsession_wait_for 5 broker_settled "$dir" "$broker_pid" || true
     if grep -q ' running$' "$dir/mosquitto.log" && running "$broker_pid"; then
+      # The ports of further listeners are for the tests that configured them.
+      # shellcheck disable=SC2034
       broker_port=$port broker_port2=$port2 broker_port3=$port3
       return 0
     fi
@@ -107,7 +109,7 @@ mqtt_ini() {
 # start_own_demo NAME DIRECTORY [SCENARIO]: another demo beside the first, with an instance mark
 # place of its own; its process id is left in demo_pid.
 start_own_demo() {
-  mkdir -p -m 700 "$work/instance-$1"
+  mkdir -m 700 "$work/instance-$1"
   KORVELIN_DEMO_INSTANCE_DIR=$work/instance-$1 start_demo "${@:2}"
 }
 

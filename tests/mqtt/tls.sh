@@ -17,9 +17,10 @@ ca() {
     -keyout "$pki/$1.key" -out "$pki/$1.pem" 2>/dev/null || fail "openssl made no CA $1"
 }
 cert() {
-  openssl req -newkey rsa:2048 -nodes -subj "/CN=$1" -keyout "$pki/$1.key" -out "$pki/$1.csr" 2>/dev/null &&
-    openssl x509 -req -in "$pki/$1.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial -days 2 \
-      -extfile <(echo "subjectAltName=$2") -out "$pki/$1.pem" 2>/dev/null || fail "openssl made no certificate $1"
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=$1" -keyout "$pki/$1.key" -out "$pki/$1.csr" 2>/dev/null ||
+    fail "openssl made no certificate request $1"
+  openssl x509 -req -in "$pki/$1.csr" -CA "$pki/ca.pem" -CAkey "$pki/ca.key" -CAcreateserial -days 2 \
+    -extfile <(echo "subjectAltName=$2") -out "$pki/$1.pem" 2>/dev/null || fail "openssl made no certificate $1"
 }
 ca ca
 ca other-ca

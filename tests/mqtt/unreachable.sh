@@ -26,10 +26,11 @@ for name in nowhere closed frozen; do
   demos[$name]=$demo_pid
 done
 
+dat_differs() { [[ $(cat "$1/KORVELIN.dat") != "$2" ]]; }
 dat_changes() {
   local before
   before=$(cat "$1/KORVELIN.dat" 2>/dev/null) || return 1
-  xsession_wait_for 5 bash -c '[[ $(cat "$1/KORVELIN.dat") != "$2" ]]' _ "$1" "$before"
+  xsession_wait_for 5 dat_differs "$1" "$before"
 }
 picture_differs() { [[ $(picture_of "$1") != "$2" ]]; }
 for name in nowhere closed frozen; do

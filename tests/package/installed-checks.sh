@@ -16,10 +16,10 @@ step "every program starts"
 [[ $(korvelin-hidlist) == "No HID devices found." ]] || fail "korvelin-hidlist: $(korvelin-hidlist 2>&1)"
 status=0
 korvelin-virtual-sensor > /dev/null 2> /tmp/sensor.err || status=$?
-((status == 2)) && grep -q 'cannot open /dev/uhid' /tmp/sensor.err || fail "korvelin-virtual-sensor ($status): $(cat /tmp/sensor.err)"
+{ ((status == 2)) && grep -q 'cannot open /dev/uhid' /tmp/sensor.err; } || fail "korvelin-virtual-sensor ($status): $(cat /tmp/sensor.err)"
 status=0
 korvelin-demo /nonexistent 2> /tmp/demo.err || status=$?
-((status == 2)) && grep -q 'cannot read' /tmp/demo.err || fail "korvelin-demo ($status): $(cat /tmp/demo.err)"
+{ ((status == 2)) && grep -q 'cannot read' /tmp/demo.err; } || fail "korvelin-demo ($status): $(cat /tmp/demo.err)"
 
 step "the licence is where Debian and software centres look for it"
 copyright=/usr/share/doc/korvelin/copyright
@@ -28,15 +28,15 @@ grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "$copyright does
 cmp -s /tmp/LICENSE /usr/share/common-licenses/GPL-3 || fail "LICENSE is not the GPL-3 text Debian ships"
 metainfo=/usr/share/metainfo/io.github.korvelin.Korvelin.metainfo.xml
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
-	fail "$metainfo: $(grep '<project_license>' "$metainfo")"
+  fail "$metainfo: $(grep '<project_license>' "$metainfo")"
 
 step "man pages render without warnings"
 apt_install man-db
 for page in korvelin korvelin-hidlist korvelin-virtual-sensor korvelin-demo; do
-	text=$(MANWIDTH=80 man "$page" 2> /tmp/man.err) || fail "man $page: $(cat /tmp/man.err)"
-	grep -q '^NAME' <<< "$text" || fail "man $page shows no NAME section"
-	warnings=$(MANWIDTH=80 man --warnings "$page" 2>&1 > /dev/null)
-	[[ -z $warnings ]] || fail "man $page: $warnings"
+  text=$(MANWIDTH=80 man "$page" 2> /tmp/man.err) || fail "man $page: $(cat /tmp/man.err)"
+  grep -q '^NAME' <<< "$text" || fail "man $page shows no NAME section"
+  warnings=$(MANWIDTH=80 man --warnings "$page" 2>&1 > /dev/null)
+  [[ -z $warnings ]] || fail "man $page: $warnings"
 done
 grep -q 'korvelin-hidlist --udev-rule 1' <<< "$(MANWIDTH=80 man korvelin)" || fail "man korvelin shows no udev rule"
 
@@ -56,9 +56,9 @@ korvelin=$!
 xsession_keep $korvelin
 # The main window by its class: Qt's hidden group leader window bears the title "Korvelin" as well.
 window_was_shown() {
-	local id
-	id=$(xwininfo -root -tree | awk '/\("korvelin" "Korvelin"\)/ { print $1; exit }')
-	[[ -n $id ]] && grep -A 1 '^MapNotify' /tmp/xev.log | grep -q "window $id,"
+  local id
+  id=$(xwininfo -root -tree | awk '/\("korvelin" "Korvelin"\)/ { print $1; exit }')
+  [[ -n $id ]] && grep -A 1 '^MapNotify' /tmp/xev.log | grep -q "window $id,"
 }
 xsession_wait_for 30 window_was_shown || fail "no window of korvelin shown; it said: $(cat /tmp/korvelin.log)"
 # Past the two seconds a first reading would take.
@@ -72,8 +72,8 @@ step "apt-get remove leaves nothing of the package"
 dpkg-query -L korvelin > /tmp/files
 apt-get remove -y -qq korvelin > /tmp/apt.log 2>&1 || { cat /tmp/apt.log >&2; exit 1; }
 while read -r file; do
-	[[ -d $file || ! -e $file ]] || fail "left behind: $file"
+  [[ -d $file || ! -e $file ]] || fail "left behind: $file"
 done < /tmp/files
 [[ -z $(dpkg-query -W -f='${db:Status-Abbrev}' korvelin 2> /dev/null) ]] || dpkg-query -W -f='${db:Status-Abbrev}\n' korvelin | grep -q '^un' ||
-	fail "dpkg still knows korvelin: $(dpkg-query -W -f='${db:Status-Abbrev}' korvelin)"
+  fail "dpkg still knows korvelin: $(dpkg-query -W -f='${db:Status-Abbrev}' korvelin)"
 step "all passed"

@@ -18,14 +18,14 @@ section() { echo "package-test: $1 ($((SECONDS - started)) s so far)"; }
 started=$SECONDS
 mkdir -p "$cache"
 process_group_run env KORVELIN_BUILD_DIR="$build" "$source/scripts/package" > "$cache/package.log" ||
-	{ cat "$cache/package.log"; exit 1; }
+  { cat "$cache/package.log"; exit 1; }
 cat "$cache/package.log"
 # The last two lines: the program's package, then the service's.
 mapfile -t debs < <(tail -n 2 "$cache/package.log")
 deb=${debs[0]}
 service_deb=${debs[1]}
 [[ $(basename "$deb") == korvelin_* && $(basename "$service_deb") == korvelind_* ]] ||
-	{ echo "package-test: scripts/package named no korvelin and korvelind packages last" >&2; exit 1; }
+  { echo "package-test: scripts/package named no korvelin and korvelind packages last" >&2; exit 1; }
 section "built $(basename "$deb") and $(basename "$service_deb")"
 process_group_run "$here/../chroot/debian-root.sh" "$cache/root-bookworm" bookworm
 section "root ready"
@@ -36,13 +36,13 @@ work=$(mktemp -d "$cache/run.XXXXXX")
 mkdir -p "$cache/apt-archives/partial"
 # check_in_fresh_root NAME CHECKS DEB [FILE...]: runs CHECKS on DEB in a fresh copy of the root.
 check_in_fresh_root() {
-	local root=$work/$1 checks=$2 package=$3
-	shift 3
-	cp -a "$cache/root-bookworm" "$root"
-	cp "$package" "$checks" "$here/check-steps.sh" "$@" "$root/tmp/"
-	process_group_run "$here/../chroot/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" "$root" \
-		bash "/tmp/$(basename "$checks")" "/tmp/$(basename "$package")"
-	rm -rf "$root"
+  local root=$work/$1 checks=$2 package=$3
+  shift 3
+  cp -a "$cache/root-bookworm" "$root"
+  cp "$package" "$checks" "$here/check-steps.sh" "$@" "$root/tmp/"
+  process_group_run "$here/../chroot/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" "$root" \
+    bash "/tmp/$(basename "$checks")" "/tmp/$(basename "$package")"
+  rm -rf "$root"
 }
 check_in_fresh_root root "$here/installed-checks.sh" "$deb" "$source/scripts/lib/xsession.sh" "$source/LICENSE"
 section "korvelin passed"

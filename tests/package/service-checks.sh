@@ -14,13 +14,13 @@ unit=/usr/lib/systemd/system/korvelind.service
 unit_value() { sed -n "s/^$1=//p" "$unit"; }
 # run_readme LINE: a README command line as an administrator types it.
 run_readme() {
-	local out
-	out=$(bash -euo pipefail -c "$1" 2>&1) || fail "$1: $out"
+  local out
+  out=$(bash -euo pipefail -c "$1" 2>&1) || fail "$1: $out"
 }
 
 # The command lines between the README's two marks, in its order, without their comments.
 mapfile -t readme < <(sed -n '/^<!-- The service steps:/,/^<!-- end of the service steps -->/s/^    //p' /tmp/README.md |
-	sed -E 's/ +# .*$//')
+  sed -E 's/ +# .*$//')
 ((${#readme[@]} > 0)) || fail "no service steps between the README's marks"
 # The README's rule for a machine with the service alone.
 rule=$(grep -o 'SUBSYSTEM=="hidraw"[^`]*' /tmp/README.md | head -n 1)
@@ -32,128 +32,128 @@ apt-get update -qq
 printf 'APT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\n' > /etc/apt/apt.conf.d/90administrator
 
 installed_checks() {
-	step "it depends on Qt Core and the sensor's and the broker's libraries, and brings nothing graphical"
-	local depends graphical
-	depends=$(dpkg-query -W -f='${Depends}' korvelind)
-	for library in libqt6core6 libhidapi-hidraw0 libudev1 libmosquitto1; do
-		grep -q "\b$library\b" <<< "$depends" || fail "korvelind does not depend on $library: $depends"
-	done
-	# Qt Gui, X, OpenGL (libgl1, libglx, libgles; not libglib, which Qt Core uses), Wayland and fonts.
-	graphical=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' |
-		grep -E '^(libqt6gui6|libqt6widgets6|libx11-6|libxcb.*|libgl[0-9].*|libglx.*|libgles.*|libglvnd.*|libegl.*|libwayland.*|fontconfig)(:.*)?$' || true)
-	[[ -z $graphical ]] || fail "installing korvelind brought $(tr '\n' ' ' <<< "$graphical")"
+  step "it depends on Qt Core and the sensor's and the broker's libraries, and brings nothing graphical"
+  local depends graphical
+  depends=$(dpkg-query -W -f='${Depends}' korvelind)
+  for library in libqt6core6 libhidapi-hidraw0 libudev1 libmosquitto1; do
+    grep -q "\b$library\b" <<< "$depends" || fail "korvelind does not depend on $library: $depends"
+  done
+  # Qt Gui, X, OpenGL (libgl1, libglx, libgles; not libglib, which Qt Core uses), Wayland and fonts.
+  graphical=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' |
+    grep -E '^(libqt6gui6|libqt6widgets6|libx11-6|libxcb.*|libgl[0-9].*|libglx.*|libgles.*|libglvnd.*|libegl.*|libwayland.*|fontconfig)(:.*)?$' || true)
+  [[ -z $graphical ]] || fail "installing korvelind brought $(tr '\n' ' ' <<< "$graphical")"
 
-	step "the unit is installed, neither enabled nor started, and systemd-analyze finds nothing wrong in it"
-	# systemd-analyze verify opens the unit's Documentation= man page.
-	apt_install man-db
-	[[ -f $unit ]] || fail "no $unit"
-	[[ -z $(find /etc/systemd/system -name korvelind.service) ]] || fail "the package enabled korvelind.service"
-	local verify security exposure
-	verify=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify failed: $verify"
-	[[ -z $verify ]] || fail "systemd-analyze verify: $verify"
-	security=$(systemd-analyze security --offline=true "$unit" 2>&1) || fail "systemd-analyze security failed: $security"
-	exposure=$(sed -n 's/^.*Overall exposure level for korvelind\.service: \([0-9.]*\) .*$/\1/p' <<< "$security")
-	[[ -n $exposure ]] || fail "systemd-analyze security gave no overall exposure: $security"
-	awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "exposure $exposure is above 2.0: $security"
-	step "exposure $exposure"
+  step "the unit is installed, neither enabled nor started, and systemd-analyze finds nothing wrong in it"
+  # systemd-analyze verify opens the unit's Documentation= man page.
+  apt_install man-db
+  [[ -f $unit ]] || fail "no $unit"
+  [[ -z $(find /etc/systemd/system -name korvelind.service) ]] || fail "the package enabled korvelind.service"
+  local verify security exposure
+  verify=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify failed: $verify"
+  [[ -z $verify ]] || fail "systemd-analyze verify: $verify"
+  security=$(systemd-analyze security --offline=true "$unit" 2>&1) || fail "systemd-analyze security failed: $security"
+  exposure=$(sed -n 's/^.*Overall exposure level for korvelind\.service: \([0-9.]*\) .*$/\1/p' <<< "$security")
+  [[ -n $exposure ]] || fail "systemd-analyze security gave no overall exposure: $security"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "exposure $exposure is above 2.0: $security"
+  step "exposure $exposure"
 
-	step "the hid module, which brings the hidraw devices, is loaded at boot before the unit starts"
-	local modules=/usr/lib/modules-load.d/korvelind.conf
-	[[ $(grep -v '^#' "$modules" 2> /dev/null) == hid ]] || fail "$modules does not load hid alone: $(cat "$modules" 2>&1)"
-	# Default dependencies put the unit after sysinit.target, which systemd-modules-load comes before.
-	if grep -q '^DefaultDependencies=no' "$unit"; then fail "the unit leaves out its default dependencies"; fi
-	grep -qx 'Before=.*sysinit.target.*' /usr/lib/systemd/system/systemd-modules-load.service ||
-		fail "systemd-modules-load.service does not come before sysinit.target"
+  step "the hid module, which brings the hidraw devices, is loaded at boot before the unit starts"
+  local modules=/usr/lib/modules-load.d/korvelind.conf
+  [[ $(grep -v '^#' "$modules" 2> /dev/null) == hid ]] || fail "$modules does not load hid alone: $(cat "$modules" 2>&1)"
+  # Default dependencies put the unit after sysinit.target, which systemd-modules-load comes before.
+  if grep -q '^DefaultDependencies=no' "$unit"; then fail "the unit leaves out its default dependencies"; fi
+  grep -qx 'Before=.*sysinit.target.*' /usr/lib/systemd/system/systemd-modules-load.service ||
+    fail "systemd-modules-load.service does not come before sysinit.target"
 
-	step "the account korvelin was made"
-	local uid home shell
-	IFS=: read -r _ _ uid _ _ home shell < <(getent passwd korvelin) || fail "no user korvelin"
-	((uid > 0 && uid < 1000)) || fail "korvelin is no system user: uid $uid"
-	[[ $home == /var/lib/korvelin && $shell == */nologin ]] || fail "korvelin has home $home and shell $shell"
-	getent group korvelin > /dev/null || fail "no group korvelin"
+  step "the account korvelin was made"
+  local uid home shell
+  IFS=: read -r _ _ uid _ _ home shell < <(getent passwd korvelin) || fail "no user korvelin"
+  ((uid > 0 && uid < 1000)) || fail "korvelin is no system user: uid $uid"
+  [[ $home == /var/lib/korvelin && $shell == */nologin ]] || fail "korvelin has home $home and shell $shell"
+  getent group korvelin > /dev/null || fail "no group korvelin"
 }
 
 # What systemd does on a start, where the package must already have done its part: the state
 # directory as StateDirectory= leaves it, the runtime directory, the umask and the account.
 start_as_the_unit() {
-	workdir=$(unit_value WorkingDirectory)
-	[[ $workdir == /var/lib/$(unit_value StateDirectory) ]] || fail "the working directory $workdir is not the state directory"
-	local mode
-	mode=$(unit_value StateDirectoryMode)
-	[[ $(stat -c '%U %G %a' "$workdir") == "korvelin korvelin ${mode#0}" ]] ||
-		fail "$workdir is $(stat -c '%U %G %a' "$workdir"), not korvelin korvelin $mode as the unit makes it"
-	runtime=/run/$(unit_value RuntimeDirectory)
-	install -d -o korvelin -g korvelin -m "$(unit_value RuntimeDirectoryMode)" "$runtime"
-	cat > /tmp/service.scenario <<- 'SCENARIO'
-		0 plug t1 vendor="Acme" product="Thermo" vid=5824 pid=1503
-		0 report t1 00 00 17 08 55 aa 00 00 00
-	SCENARIO
-	local command
-	read -ra command <<< "$(unit_value ExecStart)"
-	[[ -n $(unit_value User) && -n $(unit_value Group) ]] || fail "the unit names no user or group"
-	cd "$workdir"
-	(
-		umask "$(unit_value UMask)"
-		exec env RUNTIME_DIRECTORY="$runtime" setpriv --reuid="$(unit_value User)" --regid="$(unit_value Group)" \
-			--init-groups "${command[@]}" --simulate /tmp/service.scenario
-	) 2> /tmp/korvelind.log &
-	service=$!
-	cd /
+  workdir=$(unit_value WorkingDirectory)
+  [[ $workdir == /var/lib/$(unit_value StateDirectory) ]] || fail "the working directory $workdir is not the state directory"
+  local mode
+  mode=$(unit_value StateDirectoryMode)
+  [[ $(stat -c '%U %G %a' "$workdir") == "korvelin korvelin ${mode#0}" ]] ||
+    fail "$workdir is $(stat -c '%U %G %a' "$workdir"), not korvelin korvelin $mode as the unit makes it"
+  runtime=/run/$(unit_value RuntimeDirectory)
+  install -d -o korvelin -g korvelin -m "$(unit_value RuntimeDirectoryMode)" "$runtime"
+  cat > /tmp/service.scenario <<'SCENARIO'
+0 plug t1 vendor="Acme" product="Thermo" vid=5824 pid=1503
+0 report t1 00 00 17 08 55 aa 00 00 00
+SCENARIO
+  local command
+  read -ra command <<< "$(unit_value ExecStart)"
+  [[ -n $(unit_value User) && -n $(unit_value Group) ]] || fail "the unit names no user or group"
+  cd "$workdir"
+  (
+    umask "$(unit_value UMask)"
+    exec env RUNTIME_DIRECTORY="$runtime" setpriv --reuid="$(unit_value User)" --regid="$(unit_value Group)" \
+      --init-groups "${command[@]}" --simulate /tmp/service.scenario
+  ) 2> /tmp/korvelind.log &
+  service=$!
+  cd /
 }
 
 # The journal keeps what the service says on stderr. The first reading writes nothing; the second
 # writes both files (Counter=1), two seconds later.
 read_what_it_says() {
-	local tenths
-	for ((tenths = 0; tenths < 150; tenths++)); do
-		[[ -s $workdir/KORVELIN.dat && -s $workdir/KORVELIN.csv ]] && break
-		kill -0 "$service" 2> /dev/null || break
-		sleep 0.1
-	done
-	[[ -s $workdir/KORVELIN.dat && -s $workdir/KORVELIN.csv ]] ||
-		fail "no reading files after 15 s; korvelind said: $(cat /tmp/korvelind.log)"
-	grep -qE "^korvelind: started: .*, working directory $workdir(,|$)" /tmp/korvelind.log ||
-		fail "korvelind did not log its start in $workdir: $(cat /tmp/korvelind.log)"
+  local tenths
+  for ((tenths = 0; tenths < 150; tenths++)); do
+    [[ -s $workdir/KORVELIN.dat && -s $workdir/KORVELIN.csv ]] && break
+    kill -0 "$service" 2> /dev/null || break
+    sleep 0.1
+  done
+  [[ -s $workdir/KORVELIN.dat && -s $workdir/KORVELIN.csv ]] ||
+    fail "no reading files after 15 s; korvelind said: $(cat /tmp/korvelind.log)"
+  grep -qE "^korvelind: started: .*, working directory $workdir(,|$)" /tmp/korvelind.log ||
+    fail "korvelind did not log its start in $workdir: $(cat /tmp/korvelind.log)"
 }
 
 for line in "${readme[@]}"; do
-	step "README: $line"
-	case $line in
-	scripts/package) ;;
-	"apt install ./"*)
-		# The README's example names an amd64 package.
-		mkdir -p "/tmp/readme/$(dirname "${line#apt install ./}")"
-		cp "$deb" "/tmp/readme/$(dirname "${line#apt install ./}")/"
-		(cd /tmp/readme && run_readme "${line//_amd64.deb/_$(dpkg --print-architecture).deb}")
-		installed_checks
-		;;
-	korvelin-hidlist) step "skipped: no sensor in the root, and korvelin-hidlist comes with the korvelin package" ;;
-	"korvelin-hidlist --udev-rule "*" | "*)
-		step "the README's one-line rule instead of korvelin-hidlist's"
-		# Every Debian machine has udev; a minimal root does not.
-		apt_install udev
-		run_readme "printf '%s\n' '$rule' | ${line#* | }"
-		group=$(grep -o 'GROUP="[^"]*"' <<< "$rule" | cut -d'"' -f2)
-		[[ $group == "$(unit_value Group)" ]] || fail "the rule gives the sensor to $group, the unit runs as $(unit_value Group)"
-		;;
-	"udevadm "*) step "skipped: the root runs no udev daemon" ;;
-	"install "*) run_readme "$line" ;;
-	"systemctl enable --now korvelind")
-		# The root runs no systemd to start it: the enabling as typed, the start as the unit's.
-		run_readme "${line/ --now/}"
-		start_as_the_unit
-		;;
-	"editor "*)
-		# As an editor saves it: in place, keeping the file's owner and mode.
-		printf '[HID]\r\nProductName=Thermo\r\n[TIMERS]\r\nCounter=1\r\n' > "${line#editor }"
-		;;
-	"journalctl -u korvelind") read_what_it_says ;;
-	*) fail "a README step this test does not know: $line" ;;
-	esac
+  step "README: $line"
+  case $line in
+  scripts/package) ;;
+  "apt install ./"*)
+    # The README's example names an amd64 package.
+    mkdir -p "/tmp/readme/$(dirname "${line#apt install ./}")"
+    cp "$deb" "/tmp/readme/$(dirname "${line#apt install ./}")/"
+    (cd /tmp/readme && run_readme "${line//_amd64.deb/_$(dpkg --print-architecture).deb}")
+    installed_checks
+    ;;
+  korvelin-hidlist) step "skipped: no sensor in the root, and korvelin-hidlist comes with the korvelin package" ;;
+  "korvelin-hidlist --udev-rule "*" | "*)
+    step "the README's one-line rule instead of korvelin-hidlist's"
+    # Every Debian machine has udev; a minimal root does not.
+    apt_install udev
+    run_readme "printf '%s\n' '$rule' | ${line#* | }"
+    group=$(grep -o 'GROUP="[^"]*"' <<< "$rule" | cut -d'"' -f2)
+    [[ $group == "$(unit_value Group)" ]] || fail "the rule gives the sensor to $group, the unit runs as $(unit_value Group)"
+    ;;
+  "udevadm "*) step "skipped: the root runs no udev daemon" ;;
+  "install "*) run_readme "$line" ;;
+  "systemctl enable --now korvelind")
+    # The root runs no systemd to start it: the enabling as typed, the start as the unit's.
+    run_readme "${line/ --now/}"
+    start_as_the_unit
+    ;;
+  "editor "*)
+    # As an editor saves it: in place, keeping the file's owner and mode.
+    printf '[HID]\r\nProductName=Thermo\r\n[TIMERS]\r\nCounter=1\r\n' > "${line#editor }"
+    ;;
+  "journalctl -u korvelind") read_what_it_says ;;
+  *) fail "a README step this test does not know: $line" ;;
+  esac
 done
 [[ -n ${service-} ]] || fail "the README's steps never started the service"
 [[ $(stat -c '%U %a' "$workdir/KORVELIN.ini") == "korvelin 600" ]] ||
-	fail "KORVELIN.ini is $(stat -c '%U %a' "$workdir/KORVELIN.ini") after the README's steps"
+  fail "KORVELIN.ini is $(stat -c '%U %a' "$workdir/KORVELIN.ini") after the README's steps"
 [[ -L /etc/systemd/system/multi-user.target.wants/korvelind.service ]] || fail "systemctl enable did not enable korvelind"
 
 step "the service made its files as the unit runs it, and stops on SIGTERM"
@@ -170,7 +170,7 @@ cd "$workdir"
 cmp <(stamped KORVELIN.dat) <(printf 'DATE, TIME, 23.50\xb0C\r\n') || fail "KORVELIN.dat: $(od -c KORVELIN.dat)"
 cmp <(stamped KORVELIN.csv | sort -u) <(printf 'DATE, TIME, 23.50\r\n') || fail "KORVELIN.csv: $(od -c KORVELIN.csv)"
 for file in KORVELIN.dat KORVELIN.csv; do
-	[[ $(stat -c '%U %a' "$file") == "korvelin 644" ]] || fail "$file is $(stat -c '%U %a' "$file"), not readable by all"
+  [[ $(stat -c '%U %a' "$file") == "korvelin 644" ]] || fail "$file is $(stat -c '%U %a' "$file"), not readable by all"
 done
 cd /
 
@@ -190,7 +190,7 @@ state > /tmp/state.before
 dpkg-query -L korvelind > /tmp/files
 apt-get remove -y -qq korvelind > /tmp/apt.log 2>&1 || { cat /tmp/apt.log >&2; exit 1; }
 while read -r file; do
-	[[ -d $file || ! -e $file ]] || fail "left behind: $file"
+  [[ -d $file || ! -e $file ]] || fail "left behind: $file"
 done < /tmp/files
 dpkg-query -W -f='${db:Status-Abbrev}\n' korvelind 2> /dev/null | grep -qv '^ii' || fail "dpkg still has korvelind installed"
 [[ -d $workdir ]] || fail "apt-get remove took $workdir"
@@ -201,5 +201,5 @@ apt-get purge -y -qq korvelind > /tmp/apt.log 2>&1 || { cat /tmp/apt.log >&2; ex
 [[ ! -e $workdir ]] || fail "apt-get purge left $workdir: $(ls -lA "$workdir")"
 [[ -z $(find /etc/systemd -name 'korvelind*') ]] || fail "apt-get purge left $(find /etc/systemd -name 'korvelind*')"
 [[ -z $(dpkg-query -W -f='${db:Status-Abbrev}' korvelind 2> /dev/null) ]] || dpkg-query -W -f='${db:Status-Abbrev}\n' korvelind | grep -q '^un' ||
-	fail "dpkg still knows korvelind: $(dpkg-query -W -f='${db:Status-Abbrev}' korvelind)"
+  fail "dpkg still knows korvelind: $(dpkg-query -W -f='${db:Status-Abbrev}' korvelind)"
 step "all passed"

@@ -24,8 +24,8 @@ rm -f "$new/.suite"
 mkdir -p "$cache/apt-archives/partial"
 # shellcheck disable=SC2086
 "$here/../chroot/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" "$new" bash -c \
-	"apt-get update -qq && apt-get install -y -qq --no-install-recommends $packages > /tmp/apt.log 2>&1 ||
-	{ cat /tmp/apt.log; exit 1; }"
+  "apt-get update -qq && apt-get install -y -qq --no-install-recommends $packages > /tmp/apt.log 2>&1 ||
+  { cat /tmp/apt.log; exit 1; }"
 rm -f "$new/tmp/apt.log"
 echo "$packages" > "$new/.packages"
 rm -rf "$base"

@@ -13,8 +13,8 @@
 set -euo pipefail
 cut_within=
 if [[ ${1-} == --cut-within ]]; then
-	cut_within=$2
-	shift 2
+  cut_within=$2
+  shift 2
 fi
 (($# == 6)) || { sed -n '2,11s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 limit=$1 image=$2 tree=$3 initramfs=$4 accel=$5 phase=$6
@@ -23,10 +23,11 @@ cache=unsafe
 kernel=$(ls "$tree"/boot/vmlinuz-*)
 run=$(mktemp -d "$(dirname "$image")/boot.XXXXXX")
 qemu=
+# shellcheck disable=SC2317 # run by the trap
 finish() {
-	[[ -z $qemu ]] || kill "$qemu" 2> /dev/null || true
-	wait
-	rm -rf "$run"
+  [[ -z $qemu ]] || kill "$qemu" 2> /dev/null || true
+  wait
+  rm -rf "$run"
 }
 trap finish EXIT
 trap 'exit 129' HUP
@@ -34,45 +35,45 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 : > "$run/port"
 timeout -k 5 "$limit" qemu-system-x86_64 -accel "$accel" -M q35 -m 1024 -smp 2 \
-	-nodefaults -display none -no-reboot \
-	-kernel "$kernel" -initrd "$initramfs" \
-	-append "console=ttyS0 root=/dev/vda panic=-1 quiet korvelin.phase=$phase" \
-	-drive "file=$image,format=raw,if=virtio,cache=$cache" \
-	-serial "file:$run/console" \
-	-device virtio-serial-pci -chardev "file,id=check,path=$run/port" \
-	-device virtserialport,chardev=check,name=korvelin.check \
-	< /dev/null > "$run/qemu" 2>&1 &
+  -nodefaults -display none -no-reboot \
+  -kernel "$kernel" -initrd "$initramfs" \
+  -append "console=ttyS0 root=/dev/vda panic=-1 quiet korvelin.phase=$phase" \
+  -drive "file=$image,format=raw,if=virtio,cache=$cache" \
+  -serial "file:$run/console" \
+  -device virtio-serial-pci -chardev "file,id=check,path=$run/port" \
+  -device virtserialport,chardev=check,name=korvelin.check \
+  < /dev/null > "$run/qemu" 2>&1 &
 qemu=$!
 tail -n +1 -f --pid="$qemu" "$run/port" &
 if [[ -n $cut_within ]]; then
-	until grep -q '^writing' "$run/port"; do
-		kill -0 "$qemu" 2> /dev/null || break
-		sleep 0.05
-	done
-	if grep -q '^writing' "$run/port"; then
-		delay=$(shuf -i "0-$cut_within" -n 1)
-		sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-		# $qemu is timeout's pid: the power is cut by killing the machine itself, its child.
-		kill -KILL "$(pgrep -P "$qemu")"
-		wait "$qemu" || true
-		qemu=
-		echo "boot: the power cut $delay ms after the first write"
-		exit 0
-	fi
+  until grep -q '^writing' "$run/port"; do
+    kill -0 "$qemu" 2> /dev/null || break
+    sleep 0.05
+  done
+  if grep -q '^writing' "$run/port"; then
+    delay=$(shuf -i "0-$cut_within" -n 1)
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    # $qemu is timeout's pid: the power is cut by killing the machine itself, its child.
+    kill -KILL "$(pgrep -P "$qemu")"
+    wait "$qemu" || true
+    qemu=
+    echo "boot: the power cut $delay ms after the first write"
+    exit 0
+  fi
 fi
 status=0
 wait "$qemu" || status=$?
 qemu=
 if ((status == 124 || status == 137)); then
-	echo "boot: the machine ran out of its $limit s in phase $phase and was killed; its console:" >&2
-	tail -n 40 "$run/console" >&2
-	exit 124
+  echo "boot: the machine ran out of its $limit s in phase $phase and was killed; its console:" >&2
+  tail -n 40 "$run/console" >&2
+  exit 124
 fi
 last=$(tail -n 1 "$run/port")
 if [[ $last != "status "* ]]; then
-	echo "boot: the machine gave no status in phase $phase (qemu: $status); its console:" >&2
-	cat "$run/qemu" >&2
-	tail -n 40 "$run/console" >&2
-	exit 125
+  echo "boot: the machine gave no status in phase $phase (qemu: $status); its console:" >&2
+  cat "$run/qemu" >&2
+  tail -n 40 "$run/console" >&2
+  exit 125
 fi
 exit "${last#status }"

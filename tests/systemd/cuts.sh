@@ -23,62 +23,62 @@ line='\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, -?\d+\.(?:\d\d|0)'
 
 # take NAME: the service's file NAME as the image holds it, into $files/NAME (none: no file)
 take() {
-	rm -f "$files/$1"
-	debugfs -R "dump -p $state/$1 $files/$1" "$image" > /dev/null 2>&1 || true
+  rm -f "$files/$1"
+  debugfs -R "dump -p $state/$1 $files/$1" "$image" > /dev/null 2>&1 || true
 }
 # matches FILE PATTERN: FILE's bytes, all of them, match the Perl PATTERN
 matches() { perl -e 'my $pattern = shift; local $/; my $bytes = <STDIN> // ""; exit !($bytes =~ /\A(?:$pattern)\z/)' "$2" < "$1"; }
 # damage_in_files: what is wrong with the files taken after a cut, nothing when they are whole
 damage_in_files() {
-	if [[ ! -e $files/KORVELIN.dat ]]; then
-		echo "KORVELIN.dat is gone"
-	elif ! matches "$files/KORVELIN.dat" "$line\xB0C\r\n"; then
-		echo "KORVELIN.dat is not one whole line: $(od -An -c "$files/KORVELIN.dat" | tr -s ' \n' ' ')"
-	fi
-	if [[ ! -e $files/KORVELIN.csv ]]; then
-		echo "KORVELIN.csv is gone"
-	elif ! matches "$files/KORVELIN.csv" "(?:$line\r\n)*"; then
-		echo "KORVELIN.csv is not whole lines only: $(od -An -c "$files/KORVELIN.csv" | tail -n 4 | tr -s ' \n' ' ')"
-	else
-		LC_ALL=C awk -F', ' '{ split($1, d, "."); t = d[3] d[2] d[1] $2; if (t < last) { print "KORVELIN.csv goes back in time at line " NR ": " $0; exit } last = t }' "$files/KORVELIN.csv"
-		[[ ! -e $files/before.csv ]] || cmp -s -n "$(stat -c %s "$files/before.csv")" "$files/before.csv" "$files/KORVELIN.csv" ||
-			echo "KORVELIN.csv lost lines that the cut before left: $(wc -l < "$files/before.csv") before, now $(wc -l < "$files/KORVELIN.csv")"
-	fi
-	cmp -s "$settings" "$files/KORVELIN.ini" || echo "KORVELIN.ini changed: $(od -An -c "$files/KORVELIN.ini" 2>&1 | tr -s ' \n' ' ')"
+  if [[ ! -e $files/KORVELIN.dat ]]; then
+    echo "KORVELIN.dat is gone"
+  elif ! matches "$files/KORVELIN.dat" "$line\xB0C\r\n"; then
+    echo "KORVELIN.dat is not one whole line: $(od -An -c "$files/KORVELIN.dat" | tr -s ' \n' ' ')"
+  fi
+  if [[ ! -e $files/KORVELIN.csv ]]; then
+    echo "KORVELIN.csv is gone"
+  elif ! matches "$files/KORVELIN.csv" "(?:$line\r\n)*"; then
+    echo "KORVELIN.csv is not whole lines only: $(od -An -c "$files/KORVELIN.csv" | tail -n 4 | tr -s ' \n' ' ')"
+  else
+    LC_ALL=C awk -F', ' '{ split($1, d, "."); t = d[3] d[2] d[1] $2; if (t < last) { print "KORVELIN.csv goes back in time at line " NR ": " $0; exit } last = t }' "$files/KORVELIN.csv"
+    [[ ! -e $files/before.csv ]] || cmp -s -n "$(stat -c %s "$files/before.csv")" "$files/before.csv" "$files/KORVELIN.csv" ||
+      echo "KORVELIN.csv lost lines that the cut before left: $(wc -l < "$files/before.csv") before, now $(wc -l < "$files/KORVELIN.csv")"
+  fi
+  cmp -s "$settings" "$files/KORVELIN.ini" || echo "KORVELIN.ini changed: $(od -An -c "$files/KORVELIN.ini" 2>&1 | tr -s ' \n' ' ')"
 }
 # damage_in_file_system: what e2fsck finds once the journal is replayed, as the next boot replays it
 damage_in_file_system() {
-	local out
-	out=$(e2fsck -E journal_only -p "$image" 2>&1) || (($? <= 1)) || echo "the journal cannot be replayed: $out"
-	out=$(e2fsck -fn "$image" 2>&1) || echo "e2fsck -fn finds damage: $(tail -n 20 <<< "$out")"
+  local out
+  out=$(e2fsck -E journal_only -p "$image" 2>&1) || (($? <= 1)) || echo "the journal cannot be replayed: $out"
+  out=$(e2fsck -fn "$image" 2>&1) || echo "e2fsck -fn finds damage: $(tail -n 20 <<< "$out")"
 }
 
 damaged=0
 lines=$(take KORVELIN.csv && wc -l 2> /dev/null < "$files/KORVELIN.csv" || echo 0)
 for ((cut = 1; cut <= cuts; cut++)); do
-	[[ ! -e $files/KORVELIN.csv ]] || mv "$files/KORVELIN.csv" "$files/before.csv"
-	status=0
-	"$here/boot.sh" --cut-within 6000 300 "$image" "$tree" "$initramfs" "$accel" power-cut > "$files/boot" 2>&1 || status=$?
-	if ((status != 0)) || ! grep -q '^boot: the power cut' "$files/boot"; then
-		echo "cuts: the boot for cut $cut failed (status $status):" >&2
-		cat "$files/boot" >&2
-		exit 1
-	fi
-	damage=$(damage_in_file_system)
-	take KORVELIN.dat
-	take KORVELIN.csv
-	take KORVELIN.ini
-	damage+=$(damage_in_files)
-	now=$(wc -l 2> /dev/null < "$files/KORVELIN.csv" || echo 0)
-	# The service goes on only once a line is on the disk: of the lines the machine saw, only the
-	# last can be lost.
-	seen=$(sed -n 's/^writing: \([0-9]*\) history lines$/\1/p; s/^history: \([0-9]*\) lines$/\1/p' "$files/boot" | tail -n 1)
-	seen=${seen:-0}
-	((now >= seen - 1)) || damage+="KORVELIN.csv has $now lines, though the machine saw $seen before the cut"
-	echo "cut $cut: $(sed -n 's/^boot: the power cut \([0-9]*\) ms.*/\1 ms/p' "$files/boot") after the boot's first history line;" \
-		"history $lines lines before the boot, $seen seen in it, $now after the cut${damage:+; DAMAGE: $damage}"
-	[[ -z $damage ]] || damaged=$((damaged + 1))
-	lines=$now
+  [[ ! -e $files/KORVELIN.csv ]] || mv "$files/KORVELIN.csv" "$files/before.csv"
+  status=0
+  "$here/boot.sh" --cut-within 6000 300 "$image" "$tree" "$initramfs" "$accel" power-cut > "$files/boot" 2>&1 || status=$?
+  if ((status != 0)) || ! grep -q '^boot: the power cut' "$files/boot"; then
+    echo "cuts: the boot for cut $cut failed (status $status):" >&2
+    cat "$files/boot" >&2
+    exit 1
+  fi
+  damage=$(damage_in_file_system)
+  take KORVELIN.dat
+  take KORVELIN.csv
+  take KORVELIN.ini
+  damage+=$(damage_in_files)
+  now=$(wc -l 2> /dev/null < "$files/KORVELIN.csv" || echo 0)
+  # The service goes on only once a line is on the disk: of the lines the machine saw, only the
+  # last can be lost.
+  seen=$(sed -n 's/^writing: \([0-9]*\) history lines$/\1/p; s/^history: \([0-9]*\) lines$/\1/p' "$files/boot" | tail -n 1)
+  seen=${seen:-0}
+  ((now >= seen - 1)) || damage+="KORVELIN.csv has $now lines, though the machine saw $seen before the cut"
+  echo "cut $cut: $(sed -n 's/^boot: the power cut \([0-9]*\) ms.*/\1 ms/p' "$files/boot") after the boot's first history line;" \
+    "history $lines lines before the boot, $seen seen in it, $now after the cut${damage:+; DAMAGE: $damage}"
+  [[ -z $damage ]] || damaged=$((damaged + 1))
+  lines=$now
 done
 echo "cuts: $cuts cuts tried, $damaged left damage"
 status=0

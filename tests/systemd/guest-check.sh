@@ -17,8 +17,8 @@
 set -uo pipefail
 port=/dev/virtio-ports/korvelin.check
 for _ in $(seq 100); do
-	[[ -e $port ]] && break
-	sleep 0.1
+  [[ -e $port ]] && break
+  sleep 0.1
 done
 exec > "$port" 2>&1
 phase=$(sed -n 's/.*korvelin\.phase=\([^ ]*\).*/\1/p' /proc/cmdline)
@@ -32,37 +32,37 @@ csv=$state/KORVELIN.csv
 topic=korvelin/guest
 
 fail() {
-	echo "FAIL: $*"
-	failures=$((failures + 1))
+  echo "FAIL: $*"
+  failures=$((failures + 1))
 }
 ok() { echo "ok: $*"; }
 # wait_for SECONDS COMMAND...: until COMMAND succeeds
 wait_for() {
-	local until=$((SECONDS + $1))
-	shift
-	until "$@"; do
-		((SECONDS < until)) || return 1
-		sleep 0.2
-	done
+  local until=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < until)) || return 1
+    sleep 0.2
+  done
 }
 # node_of_usb: the hidraw node of the USB thermometer (vendor id 5824, product id 1503)
 node_of_usb() {
-	local uevent
-	uevent=$(grep -lx 'HID_ID=0003:000016C0:000005DF' /sys/class/hidraw/*/device/uevent 2> /dev/null) || return 1
-	uevent=${uevent%/device/uevent}
-	echo "/dev/${uevent##*/}"
+  local uevent
+  uevent=$(grep -lx 'HID_ID=0003:000016C0:000005DF' /sys/class/hidraw/*/device/uevent 2> /dev/null) || return 1
+  uevent=${uevent%/device/uevent}
+  echo "/dev/${uevent##*/}"
 }
 # plug REPORT: a USB gadget thermometer "Thermo" whose reads return REPORT, as the README makes one
 plug() {
-	modprobe -a dummy_hcd libcomposite usb_f_fs || fail "modprobe -a dummy_hcd libcomposite usb_f_fs"
-	printf '%s\n' '0 plug t vendor="Korvelin" product="Thermo" vid=5824 pid=1503' "0 report t $1" > "$work/sensor.scenario"
-	korvelin-virtual-sensor --usb "$work/sensor.scenario" > "$work/sensor.log" 2>&1 &
-	sensor=$!
+  modprobe -a dummy_hcd libcomposite usb_f_fs || fail "modprobe -a dummy_hcd libcomposite usb_f_fs"
+  printf '%s\n' '0 plug t vendor="Korvelin" product="Thermo" vid=5824 pid=1503' "0 report t $1" > "$work/sensor.scenario"
+  korvelin-virtual-sensor --usb "$work/sensor.scenario" > "$work/sensor.log" 2>&1 &
+  sensor=$!
 }
 # dat_holds CELSIUS: KORVELIN.dat is one current-reading line with that temperature (a Perl
 # pattern), byte for byte
 dat_holds() {
-	LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, '"$1"'\xB0C\r' "$dat" 2> /dev/null && (($(wc -c < "$dat" 2> /dev/null) == 31))
+  LC_ALL=C grep -qaxP '\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d, '"$1"'\xB0C\r' "$dat" 2> /dev/null && (($(wc -c < "$dat" 2> /dev/null) == 31))
 }
 journal() { journalctl -b -u korvelind -o cat --no-pager; }
 # retained TOPIC: the message the broker keeps on TOPIC
@@ -73,149 +73,159 @@ state_holds() { [[ $(retained "$topic/state") == '{"temperature":23.5,"text":"23
 availability_is() { [[ $(retained "$topic/availability") == "$1" ]]; }
 said() { journal | grep -qxF "$1"; }
 readme() {
-	local out
-	if out=$(bash -euo pipefail -c "$1" 2>&1); then
-		ok "$1"
-	else
-		fail "$1: $out"
-	fi
+  local out
+  if out=$(bash -euo pipefail -c "$1" 2>&1); then
+    ok "$1"
+  else
+    fail "$1: $out"
+  fi
 }
 echo "phase $phase: systemd $(systemctl --version | head -n 1 | cut -d' ' -f2), $(systemctl is-system-running)"
 
 first_boot() {
-	plug '00 00 17 08 55 aa 00 00 00'
-	wait_for 30 node_of_usb > /dev/null || { fail "no hidraw node for the gadget: $(cat "$work/sensor.log")"; return; }
-	local node number
-	node=$(node_of_usb)
-	number=$(korvelin-hidlist | sed -n "s|^\([0-9]*\): $node\$|\1|p")
-	[[ -n $number ]] || { fail "korvelin-hidlist does not list $node: $(korvelin-hidlist)"; return; }
-	readme "korvelin-hidlist --udev-rule $number --service | tee /etc/udev/rules.d/70-korvelin.rules"
-	readme "udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw"
-	udevadm settle --timeout=30
-	if [[ $(stat -c '%G %a' "$node") == "korvelin 660" ]]; then
-		ok "$node: group korvelin, mode 0660"
-	else
-		fail "$node is $(stat -c '%U %G %a' "$node") after the rule"
-	fi
-	readme "install -o korvelin -g korvelin -m 600 /dev/null $state/KORVELIN.ini"
-	# The editor step, as an editor saves it: in place, keeping the file's owner and mode.
-	printf '%s\r\n' '[HID]' 'ProductName=Thermo' '[MQTT]' 'Host=127.0.0.1' '[HTTP]' 'Listen=23500' \
-		'[METRICS]' 'TextFile=korvelin.prom' > "$state/KORVELIN.ini"
-	readme "systemctl enable --now korvelind"
+  plug '00 00 17 08 55 aa 00 00 00'
+  wait_for 30 node_of_usb > /dev/null || { fail "no hidraw node for the gadget: $(cat "$work/sensor.log")"; return; }
+  local node number
+  node=$(node_of_usb)
+  number=$(korvelin-hidlist | sed -n "s|^\([0-9]*\): $node\$|\1|p")
+  [[ -n $number ]] || { fail "korvelin-hidlist does not list $node: $(korvelin-hidlist)"; return; }
+  readme "korvelin-hidlist --udev-rule $number --service | tee /etc/udev/rules.d/70-korvelin.rules"
+  readme "udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw"
+  udevadm settle --timeout=30
+  if [[ $(stat -c '%G %a' "$node") == "korvelin 660" ]]; then
+    ok "$node: group korvelin, mode 0660"
+  else
+    fail "$node is $(stat -c '%U %G %a' "$node") after the rule"
+  fi
+  readme "install -o korvelin -g korvelin -m 600 /dev/null $state/KORVELIN.ini"
+  # The editor step, as an editor saves it: in place, keeping the file's owner and mode.
+  # One name the service refuses, so that the journal has one problem to show at its priority.
+  printf '%s\r\n' '[HID]' 'ProductName=Thermo' '[MQTT]' 'Host=127.0.0.1' '[HTTP]' 'Listen=23500' \
+    'Hosts=thermo.lan, thermo:80' '[METRICS]' 'TextFile=korvelin.prom' > "$state/KORVELIN.ini"
+  readme "systemctl enable --now korvelind"
 
-	if wait_for 30 dat_holds '23\.50'; then
-		ok "KORVELIN.dat:$(od -An -c "$dat" | tr -s ' \n' ' ')"
-	else
-		fail "no reading of 23.50 in $dat in 30 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' '); the journal: $(journal)"
-	fi
-	if [[ $(systemctl is-active korvelind) == active ]]; then
-		ok "korvelind active"
-	else
-		fail "korvelind is $(systemctl is-active korvelind)"
-	fi
-	local pid user
-	pid=$(systemctl show -p MainPID --value korvelind)
-	user=$(ps -o user= -p "$pid")
-	if [[ $user == korvelin ]]; then
-		ok "runs as korvelin"
-	else
-		fail "pid $pid runs as '$user'"
-	fi
-	local capabilities
-	capabilities=$(grep -E '^Cap(Eff|Prm|Inh|Amb):' "/proc/$pid/status" | tr '\t\n' '  ')
-	if [[ $capabilities =~ ^(Cap[A-Za-z]+: +0+ +){4}$ ]]; then
-		ok "no capabilities: $capabilities"
-	else
-		fail "capabilities: $capabilities"
-	fi
-	if journal | grep -qE "^started: korvelind .*, working directory $state(,|$)"; then
-		ok "the journal has the start"
-	else
-		fail "no start line in the journal: $(journal)"
-	fi
-	if said 'device attached: ProductName="Thermo" VendorName="Korvelin" ProductID=1503 VendorID=5824'; then
-		ok "the journal has the attach"
-	else
-		fail "no attach line in the journal: $(journal)"
-	fi
-	# By hand, as the administrator: a second korvelind in the service's folder is refused.
-	local by_hand refused=0
-	by_hand=$(cd "$state" && timeout 10 korvelind 2>&1) || refused=$?
-	if ((refused == 1)) && grep -q 'already running' <<< "$by_hand"; then
-		ok "a korvelind started by hand in $state beside the unit is refused"
-	else
-		fail "a korvelind started by hand in $state beside the unit: status $refused, it said: $by_hand"
-	fi
-	if wait_for 10 served_metrics_hold; then
-		ok "/metrics holds the reading"
-	else
-		fail "/metrics does not hold the reading 23.5: $(curl -sS http://127.0.0.1:23500/metrics 2>&1)"
-	fi
-	if metrics_hold "$(cat "$state/korvelin.prom" 2> /dev/null)"; then
-		ok "the metrics file holds the reading"
-	else
-		fail "$state/korvelin.prom does not hold the reading 23.5: $(cat "$state/korvelin.prom" 2>&1)"
-	fi
-	if wait_for 10 state_holds && wait_for 10 availability_is online; then
-		ok "the broker keeps $topic/state $(retained "$topic/state") and $topic/availability online"
-	else
-		fail "the broker keeps $topic/state '$(retained "$topic/state")'," \
-			"$topic/availability '$(retained "$topic/availability")'; the journal: $(journal)"
-	fi
-	local security exposure
-	security=$(systemd-analyze security korvelind 2>&1)
-	exposure=$(sed -n 's/^.*Overall exposure level for korvelind\.service: \([0-9.]*\) .*$/\1/p' <<< "$security")
-	if [[ -n $exposure ]] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
-		ok "exposure $exposure in the booted machine"
-	else
-		fail "exposure '$exposure' is not at most 2.0: $security"
-	fi
-	systemctl stop korvelind
-	local active status
-	active=$(systemctl is-active korvelind)
-	status=$(systemctl show -p ExecMainStatus --value korvelind)
-	if [[ $active == inactive && $status == 0 ]]; then
-		ok "stopped: inactive, status 0"
-	else
-		fail "after systemctl stop: $active, status $status; the journal: $(journal)"
-	fi
-	if said stopped; then
-		ok "the journal has the stop"
-	else
-		fail "no stop line in the journal: $(journal)"
-	fi
-	if wait_for 5 availability_is offline; then
-		ok "the broker keeps $topic/availability offline after the stop"
-	else
-		fail "after the stop the broker keeps $topic/availability '$(retained "$topic/availability")'"
-	fi
-	# Ready for the reboot: enabled, and a reading file of the first boot to be replaced.
-	systemctl is-enabled -q korvelind || fail "korvelind is not enabled"
+  if wait_for 30 dat_holds '23\.50'; then
+    ok "KORVELIN.dat:$(od -An -c "$dat" | tr -s ' \n' ' ')"
+  else
+    fail "no reading of 23.50 in $dat in 30 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' '); the journal: $(journal)"
+  fi
+  if [[ $(systemctl is-active korvelind) == active ]]; then
+    ok "korvelind active"
+  else
+    fail "korvelind is $(systemctl is-active korvelind)"
+  fi
+  local pid user
+  pid=$(systemctl show -p MainPID --value korvelind)
+  user=$(ps -o user= -p "$pid")
+  if [[ $user == korvelin ]]; then
+    ok "runs as korvelin"
+  else
+    fail "pid $pid runs as '$user'"
+  fi
+  local capabilities
+  capabilities=$(grep -E '^Cap(Eff|Prm|Inh|Amb):' "/proc/$pid/status" | tr '\t\n' '  ')
+  if [[ $capabilities =~ ^(Cap[A-Za-z]+: +0+ +){4}$ ]]; then
+    ok "no capabilities: $capabilities"
+  else
+    fail "capabilities: $capabilities"
+  fi
+  if journal | grep -qE "^started: korvelind .*, working directory $state(,|$)"; then
+    ok "the journal has the start"
+  else
+    fail "no start line in the journal: $(journal)"
+  fi
+  if said 'device attached: ProductName="Thermo" VendorName="Korvelin" ProductID=1503 VendorID=5824'; then
+    ok "the journal has the attach"
+  else
+    fail "no attach line in the journal: $(journal)"
+  fi
+  # By hand, as the administrator: a second korvelind in the service's folder is refused.
+  local by_hand refused=0
+  by_hand=$(cd "$state" && timeout 10 korvelind 2>&1) || refused=$?
+  if ((refused == 1)) && grep -q 'already running' <<< "$by_hand"; then
+    ok "a korvelind started by hand in $state beside the unit is refused"
+  else
+    fail "a korvelind started by hand in $state beside the unit: status $refused, it said: $by_hand"
+  fi
+  if wait_for 10 served_metrics_hold; then
+    ok "/metrics holds the reading"
+  else
+    fail "/metrics does not hold the reading 23.5: $(curl -sS http://127.0.0.1:23500/metrics 2>&1)"
+  fi
+  if metrics_hold "$(cat "$state/korvelin.prom" 2> /dev/null)"; then
+    ok "the metrics file holds the reading"
+  else
+    fail "$state/korvelin.prom does not hold the reading 23.5: $(cat "$state/korvelin.prom" 2>&1)"
+  fi
+  if wait_for 10 state_holds && wait_for 10 availability_is online; then
+    ok "the broker keeps $topic/state $(retained "$topic/state") and $topic/availability online"
+  else
+    fail "the broker keeps $topic/state '$(retained "$topic/state")'," \
+      "$topic/availability '$(retained "$topic/availability")'; the journal: $(journal)"
+  fi
+  # Each line carries its priority: at warning and above the journal shows the problems alone.
+  local problems
+  problems=$(journalctl -b -u korvelind -p warning -o cat --no-pager)
+  if [[ $problems == '[HTTP] Hosts "thermo:80" is not a host name or an [IPV6] address; it is left out' ]] &&
+    journalctl -b -u korvelind -p info -o cat --no-pager | grep -q '^device attached: '; then
+    ok "journalctl -p warning shows the refused name alone"
+  else
+    fail "journalctl -p warning -u korvelind shows: $problems"
+  fi
+  local security exposure
+  security=$(systemd-analyze security korvelind 2>&1)
+  exposure=$(sed -n 's/^.*Overall exposure level for korvelind\.service: \([0-9.]*\) .*$/\1/p' <<< "$security")
+  if [[ -n $exposure ]] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+    ok "exposure $exposure in the booted machine"
+  else
+    fail "exposure '$exposure' is not at most 2.0: $security"
+  fi
+  systemctl stop korvelind
+  local active status
+  active=$(systemctl is-active korvelind)
+  status=$(systemctl show -p ExecMainStatus --value korvelind)
+  if [[ $active == inactive && $status == 0 ]]; then
+    ok "stopped: inactive, status 0"
+  else
+    fail "after systemctl stop: $active, status $status; the journal: $(journal)"
+  fi
+  if said stopped; then
+    ok "the journal has the stop"
+  else
+    fail "no stop line in the journal: $(journal)"
+  fi
+  if wait_for 5 availability_is offline; then
+    ok "the broker keeps $topic/availability offline after the stop"
+  else
+    fail "after the stop the broker keeps $topic/availability '$(retained "$topic/availability")'"
+  fi
+  # Ready for the reboot: enabled, and a reading file of the first boot to be replaced.
+  systemctl is-enabled -q korvelind || fail "korvelind is not enabled"
 }
 
 after_reboot() {
-	wait_for 30 test "$(systemctl is-active korvelind)" = active || fail "korvelind not started at boot: $(systemctl is-active korvelind)"
-	# Without the hid module loaded at boot the kernel knows no hidraw devices when the unit starts.
-	echo "hidraw in /proc/devices before the plug: $(grep -qw hidraw /proc/devices && echo yes || echo no)"
-	plug '00 00 1f 04 55 aa 00 00 00'
-	local plugged=$SECONDS
-	if wait_for 10 dat_holds '31\.25'; then
-		ok "a sensor plugged in after the boot read in $((SECONDS - plugged)) s"
-	else
-		fail "a sensor plugged in after the boot was not read within 10 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' ');" \
-			"its node: $(ls -l "$(node_of_usb)" 2>&1); the journal: $(journal)"
-	fi
+  wait_for 30 test "$(systemctl is-active korvelind)" = active || fail "korvelind not started at boot: $(systemctl is-active korvelind)"
+  # Without the hid module loaded at boot the kernel knows no hidraw devices when the unit starts.
+  echo "hidraw in /proc/devices before the plug: $(grep -qw hidraw /proc/devices && echo yes || echo no)"
+  plug '00 00 1f 04 55 aa 00 00 00'
+  local plugged=$SECONDS
+  if wait_for 10 dat_holds '31\.25'; then
+    ok "a sensor plugged in after the boot read in $((SECONDS - plugged)) s"
+  else
+    fail "a sensor plugged in after the boot was not read within 10 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' ');" \
+      "its node: $(ls -l "$(node_of_usb)" 2>&1); the journal: $(journal)"
+  fi
 }
 
 early_plug() {
-	wait_for 30 test "$(systemctl is-active korvelind)" = active || fail "korvelind not started at boot: $(systemctl is-active korvelind)"
-	# The drifting thermometer stays between 22 and 24 degrees; the reboot's reading was 31.25.
-	if wait_for 30 dat_holds '2[234]\.\d\d'; then
-		ok "a sensor plugged in early in the boot read: $(od -An -c "$dat" | tr -s ' \n' ' ')"
-	else
-		fail "a sensor plugged in early in the boot was not read in 30 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' ');" \
-			"the sensor: $(systemctl status early-sensor 2>&1); the journal: $(journal)"
-	fi
+  wait_for 30 test "$(systemctl is-active korvelind)" = active || fail "korvelind not started at boot: $(systemctl is-active korvelind)"
+  # The drifting thermometer stays between 22 and 24 degrees; the reboot's reading was 31.25.
+  if wait_for 30 dat_holds '2[234]\.\d\d'; then
+    ok "a sensor plugged in early in the boot read: $(od -An -c "$dat" | tr -s ' \n' ' ')"
+  else
+    fail "a sensor plugged in early in the boot was not read in 30 s: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' ');" \
+      "the sensor: $(systemctl status early-sensor 2>&1); the journal: $(journal)"
+  fi
 }
 
 # history_size: KORVELIN.csv's size in bytes, 0 while there is none
@@ -223,40 +233,40 @@ history_size() { stat -c %s "$csv" 2> /dev/null || echo 0; }
 history_grew_from() { [[ $(history_size) != "$1" ]]; }
 
 power_cut() {
-	local settings=/usr/local/share/korvelin-test/power-cut.ini
-	if ! cmp -s "$settings" "$state/KORVELIN.ini"; then
-		# Written in place, as the editor step was, and on the disk before the first cut.
-		{ cat "$settings" > "$state/KORVELIN.ini" && sync "$state/KORVELIN.ini"; } || fail "cannot give the service $settings"
-		systemctl restart korvelind
-	fi
-	local size
-	size=$(history_size)
-	if wait_for 30 history_grew_from "$size"; then
-		size=$(history_size)
-		echo "writing: $(wc -l < "$csv") history lines"
-		# Every count told here was in the file before the cut: the line before it had reached the disk.
-		local until=$((SECONDS + 60))
-		while ((SECONDS < until)); do
-			if history_grew_from "$size"; then
-				size=$(history_size)
-				echo "history: $(wc -l < "$csv") lines"
-			fi
-			sleep 0.1
-		done
-		fail "the power was not cut within 60 s of the first write"
-	else
-		fail "no history line written in 30 s: $(od -An -c "$csv" 2>&1 | tail -n 2); the journal: $(journal)"
-	fi
+  local settings=/usr/local/share/korvelin-test/power-cut.ini
+  if ! cmp -s "$settings" "$state/KORVELIN.ini"; then
+    # Written in place, as the editor step was, and on the disk before the first cut.
+    { cat "$settings" > "$state/KORVELIN.ini" && sync "$state/KORVELIN.ini"; } || fail "cannot give the service $settings"
+    systemctl restart korvelind
+  fi
+  local size
+  size=$(history_size)
+  if wait_for 30 history_grew_from "$size"; then
+    size=$(history_size)
+    echo "writing: $(wc -l < "$csv") history lines"
+    # Every count told here was in the file before the cut: the line before it had reached the disk.
+    local until=$((SECONDS + 60))
+    while ((SECONDS < until)); do
+      if history_grew_from "$size"; then
+        size=$(history_size)
+        echo "history: $(wc -l < "$csv") lines"
+      fi
+      sleep 0.1
+    done
+    fail "the power was not cut within 60 s of the first write"
+  else
+    fail "no history line written in 30 s: $(od -An -c "$csv" 2>&1 | tail -n 2); the journal: $(journal)"
+  fi
 }
 
 after_cuts() {
-	local size
-	size=$(history_size)
-	if wait_for 30 history_grew_from "$size" && wait_for 5 dat_holds '2[234]\.\d\d'; then
-		ok "the service writes again after the cuts: $(od -An -c "$dat" | tr -s ' \n' ' ')"
-	else
-		fail "the service does not write after the cuts: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' '); the journal: $(journal)"
-	fi
+  local size
+  size=$(history_size)
+  if wait_for 30 history_grew_from "$size" && wait_for 5 dat_holds '2[234]\.\d\d'; then
+    ok "the service writes again after the cuts: $(od -An -c "$dat" | tr -s ' \n' ' ')"
+  else
+    fail "the service does not write after the cuts: $(od -An -c "$dat" 2>&1 | tr -s ' \n' ' '); the journal: $(journal)"
+  fi
 }
 
 case $phase in

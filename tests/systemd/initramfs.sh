@@ -14,10 +14,10 @@ mkdir -p "$stage"/{bin,modules,dev,proc,sys}
 cp "$busybox" "$stage/bin/busybox"
 cp "$here/initramfs-init" "$stage/init"
 for module in virtio_pci virtio_blk ext4 crc32c_generic; do
-	modprobe -d "$tree" -S "$kver" --show-depends "$module"
+  modprobe -d "$tree" -S "$kver" --show-depends "$module"
 done | awk '$1 == "insmod" && !seen[$2]++ { print $2 }' | while read -r file; do
-	cp "$file" "$stage/modules/"
-	basename "$file" >> "$stage/modules/order"
+  cp "$file" "$stage/modules/"
+  basename "$file" >> "$stage/modules/order"
 done
 (cd "$stage" && find . | cpio -o -H newc --quiet | gzip -1) > "$out.new"
 mv "$out.new" "$out"

@@ -7,18 +7,18 @@
 set -euo pipefail
 tree=$1/kernel-tree
 current_package() {
-	apt-cache depends linux-image-amd64 2> /dev/null |
-		awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }'
+  apt-cache depends linux-image-amd64 2> /dev/null |
+    awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }'
 }
 package=$(current_package) || true
 if [[ -z $package && ! -s $tree/.package ]]; then
-	apt-get update -qq > /dev/null 2>&1 || true
-	package=$(current_package) || true
+  apt-get update -qq > /dev/null 2>&1 || true
+  package=$(current_package) || true
 fi
 if [[ -z $package ]]; then
-	[[ -s $tree/.package ]] && exit 0
-	echo "kernel-tree: cannot resolve linux-image-amd64 (run apt-get update)" >&2
-	exit 1
+  [[ -s $tree/.package ]] && exit 0
+  echo "kernel-tree: cannot resolve linux-image-amd64 (run apt-get update)" >&2
+  exit 1
 fi
 [[ -s $tree/.package && $(cat "$tree/.package") == "$package" ]] && exit 0
 
@@ -29,7 +29,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 echo "kernel-tree: fetching $package" >&2
 # apt's download user cannot write here; apt then downloads as root and says so.
-(cd "$work" && apt-get download -q "$package" 2>&1 | grep -v 'unsandboxed' >&2 || true)
+(cd "$work" && { apt-get download -q "$package" 2>&1 | grep -v 'unsandboxed' >&2 || true; })
 dpkg-deb -x "$work"/*.deb "$work/tree"
 depmod -b "$work/tree" "${package#linux-image-}"
 echo "$package" > "$work/tree/.package"

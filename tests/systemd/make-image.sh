@@ -22,9 +22,10 @@ cp -a "$cache/base" "$root"
 rm -f "$root/.packages"
 cp "$@" "$root/tmp/"
 mkdir -p "$cache/apt-archives/partial"
+# shellcheck disable=SC2016 # the script is the root's bash's to expand
 "$here/../chroot/in-root.sh" --bind "$cache/apt-archives:/var/cache/apt/archives" "$root" bash -c '
-	cd /tmp && apt-get install -y -qq --no-install-recommends "${@/#/./}" > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
-	rm -f /tmp/*' bash "${@##*/}"
+  cd /tmp && apt-get install -y -qq --no-install-recommends "${@/#/./}" > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
+  rm -f /tmp/*' bash "${@##*/}"
 
 modules=$tree/lib/modules/$kver
 rm -rf "$root/lib/modules"
@@ -32,11 +33,11 @@ mkdir -p "$root/lib/modules/$kver"
 # The disk, the check's port and a random source; the virtual USB bus, the gadget's functions and
 # the host's HID drivers for the thermometer.
 for module in virtio_pci virtio_blk virtio_console virtio_rng ext4 crc32c_generic autofs4 configfs \
-	dummy_hcd libcomposite usb_f_fs usbhid hid_generic; do
-	modprobe -d "$tree" -S "$kver" --show-depends "$module"
+  dummy_hcd libcomposite usb_f_fs usbhid hid_generic; do
+  modprobe -d "$tree" -S "$kver" --show-depends "$module"
 done | awk '$1 == "insmod" && !seen[$2]++ { print $2 }' | while read -r file; do
-	mkdir -p "$root/$(dirname "${file#"$tree"/}")"
-	cp "$file" "$root/${file#"$tree"/}"
+  mkdir -p "$root/$(dirname "${file#"$tree"/}")"
+  cp "$file" "$root/${file#"$tree"/}"
 done
 cp "$modules"/modules.{order,builtin,builtin.modinfo} "$root/lib/modules/$kver/"
 depmod -b "$root" "$kver"
@@ -67,7 +68,7 @@ UNIT
 install -m 644 "$here/early-sensor.service" "$root/etc/systemd/system/"
 install -D -m 644 "$here/power-cut.ini" "$root/usr/local/share/korvelin-test/power-cut.ini"
 for unit in guest-check early-sensor; do
-	ln -sf "/etc/systemd/system/$unit.service" "$root/etc/systemd/system/multi-user.target.wants/"
+  ln -sf "/etc/systemd/system/$unit.service" "$root/etc/systemd/system/multi-user.target.wants/"
 done
 
 megabytes=$(du -sm "$root" | cut -f1)

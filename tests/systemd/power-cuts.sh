@@ -5,7 +5,7 @@
 # Needs root.
 set -euo pipefail
 if ! (($# == 1 || $# == 2)) || [[ ! $1 =~ ^[0-9]+$ ]]; then
-	sed -n '2,5s/^# \{0,1\}//p' "$0" >&2
-	exit 2
+  sed -n '2,5s/^# \{0,1\}//p' "$0" >&2
+  exit 2
 fi
 exec "$(dirname "${BASH_SOURCE[0]}")/systemd-test.sh" --cuts "$1" "${2:-/var/tmp/korvelin-power-cuts}"

@@ -18,17 +18,17 @@ source=$(cd "$here/../.." && pwd)
 prepare_only=false
 cuts=8
 if [[ $1 == --prepare ]]; then
-	prepare_only=true
-	shift
+  prepare_only=true
+  shift
 elif [[ $1 == --cuts ]]; then
-	cuts=$2
-	shift 2
+  cuts=$2
+  shift 2
 fi
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 # ctest reports 77 as skipped: developers run scripts/test under their own account, CI as root.
 ((EUID == 0)) || { echo "systemd-test: skipped: needs root (debootstrap, chroot, a disk image of a root)" >&2; exit 77; }
 for tool in qemu-system-x86_64 busybox cpio mkfs.ext4 e2fsck debugfs debootstrap perl; do
-	command -v $tool > /dev/null || { echo "systemd-test: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
+  command -v $tool > /dev/null || { echo "systemd-test: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 
 section() { echo "systemd-test: $1 ($((SECONDS - started)) s so far)"; }
@@ -40,7 +40,7 @@ $prepare_only && exit 0
 
 # Built into this folder: the package test builds its own beside it, and may run at the same time.
 process_group_run env KORVELIN_BUILD_DIR="$cache" "$source/scripts/package" > "$cache/package.log" ||
-	{ cat "$cache/package.log"; exit 1; }
+  { cat "$cache/package.log"; exit 1; }
 # The last two lines: the program's package, then the service's.
 mapfile -t debs < <(tail -n 2 "$cache/package.log")
 section "built $(basename "${debs[0]}") and $(basename "${debs[1]}")"
@@ -56,12 +56,12 @@ accel=$(guest_accel "$(ls "$cache"/kernel-tree/boot/vmlinuz-*)")
 section "image made; the machine runs under $accel"
 
 for phase in first-boot reboot early-plug; do
-	status=0
-	process_group_run "$here/boot.sh" 300 "$image" "$cache/kernel-tree" "$initramfs" "$accel" "$phase" || status=$?
-	((status == 0)) || { echo "systemd-test: phase $phase failed (status $status)" >&2; exit 1; }
-	section "phase $phase passed"
+  status=0
+  process_group_run "$here/boot.sh" 300 "$image" "$cache/kernel-tree" "$initramfs" "$accel" "$phase" || status=$?
+  ((status == 0)) || { echo "systemd-test: phase $phase failed (status $status)" >&2; exit 1; }
+  section "phase $phase passed"
 done
 
 process_group_run "$here/cuts.sh" "$cuts" "$image" "$cache/kernel-tree" "$initramfs" "$accel" "$here/power-cut.ini" ||
-	{ echo "systemd-test: the power cuts left damage or a boot failed" >&2; exit 1; }
+  { echo "systemd-test: the power cuts left damage or a boot failed" >&2; exit 1; }
 section "$cuts power cuts left every file whole"

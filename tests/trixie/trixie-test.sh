@@ -12,16 +12,16 @@ source "$here/../chroot/process-group.sh"
 source=$(cd "$here/../.." && pwd)
 prepare_only=false
 if [[ $1 == --prepare ]]; then
-	prepare_only=true
-	shift
+  prepare_only=true
+  shift
 fi
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
 # ctest reports 77 as skipped: developers run scripts/test under their own account, CI as root.
 ((EUID == 0)) || { echo "trixie-test: skipped: needs root (debootstrap, chroot)" >&2; exit 77; }
 
 in_root() {
-	process_group_run "$here/../chroot/in-root.sh" --bind "$source:/src:ro" --bind "$cache/build:/build" \
-		--bind "$cache/apt-archives:/var/cache/apt/archives" "$cache/root-trixie" "$@"
+  process_group_run "$here/../chroot/in-root.sh" --bind "$source:/src:ro" --bind "$cache/build:/build" \
+    --bind "$cache/apt-archives:/var/cache/apt/archives" "$cache/root-trixie" "$@"
 }
 
 started=$SECONDS
@@ -31,11 +31,13 @@ in_root bash -euo pipefail -c '/src/scripts/setup --simulate > /dev/null; /src/s
 echo "trixie-test: root ready ($((SECONDS - started)) s)"
 $prepare_only && exit 0
 
+# The script is for the bash inside the root, which expands it.
+# shellcheck disable=SC2016
 in_root bash -euo pipefail -c '
-	echo "trixie-test: $(g++ --version | head -n 1); Qt $(dpkg-query -W -f="\${Version}" qt6-base-dev)"
-	cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON \
-		-DKORVELIN_BUILD_TESTS=ON -DKORVELIN_BUILD_BENCH=OFF > /dev/null
-	cmake --build /build --target korvelin korvelin-demo korvelin-hidlist korvelin-virtual-sensor korvelin-tests
-	ctest --test-dir /build -L unit -j2 --output-on-failure > /build/unit.log 2>&1 || { cat /build/unit.log; exit 1; }
-	tail -n 3 /build/unit.log'
+  echo "trixie-test: $(g++ --version | head -n 1); Qt $(dpkg-query -W -f="\${Version}" qt6-base-dev)"
+  cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELIN_WERROR=ON \
+    -DKORVELIN_BUILD_TESTS=ON -DKORVELIN_BUILD_BENCH=OFF > /dev/null
+  cmake --build /build --target korvelin korvelin-demo korvelin-hidlist korvelin-virtual-sensor korvelin-tests
+  ctest --test-dir /build -L unit -j2 --output-on-failure > /build/unit.log 2>&1 || { cat /build/unit.log; exit 1; }
+  tail -n 3 /build/unit.log'
 echo "trixie-test: passed ($((SECONDS - started)) s)"

@@ -2,10 +2,10 @@
 
 #include "util/ChildProcess.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <fcntl.h>
 #include <unistd.h>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdlib>
