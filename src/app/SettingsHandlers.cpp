@@ -1,13 +1,15 @@
 #include "app/Unit.h"
 
+#include "cycle/CycleSettings.h"
 #include "os/Timer.h"
 #include "settings/ProfileReader.h"
 
+#include <QSysInfo>
 #include <algorithm>
 
 void TFormMain::ApplySettings() {
     const ProfileReader ini = Cycle.ReadProfile();
-    Cycle.ApplyCycleSettings(ini);
+    Cycle.ApplyCycleSettings(ReadCycleSettings(ini, Cycle.WorkDir, QSysInfo::machineHostName()));
     ShowFilters();
     AutoHide = std::clamp(ini.ReadInteger("TIMERS", "AutoHide", -1), -1, 3600);
     if (AutoHide != 0)

@@ -1,19 +1,13 @@
-#include "cycle/ReadingCycle.h"
+#include "cycle/CycleSettings.h"
 
-#include "cycle/MonitoringOutput.h"
-#include "cycle/MqttOutput.h"
 #include "cycle/OutputTarget.h"
-#include "http/Monitoring.h"
-#include "mqtt/MqttPublisher.h"
 #include "os/CodePage.h"
-#include "os/Log.h"
 #include "os/VisibleText.h"
 #include "settings/MonitoringSettingsReader.h"
 #include "settings/MqttSettingsReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <QSysInfo>
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -29,12 +23,9 @@ int32_t ReadingInterval(int32_t seconds) {
 }
 
 // A password in a file that other users may read is theirs too: say so, and go on.
-void WarnIfOthersMayRead(const std::string& fileName) {
+bool OthersMayRead(const std::string& fileName) {
     struct stat status {};
-    if (stat(fileName.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)))
-        Log::Warning(fileName +
-                     " holds the MQTT password and other users may read it; "
-                     "make it readable by its owner only (chmod 600)");
+    return stat(fileName.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH));
 }
 
 constexpr std::array<const char*, 3> OwnFiles = {"KORVELIN.ini", "KORVELIN.dat", "KORVELIN.csv"};
@@ -67,55 +58,35 @@ constexpr int32_t MaxRepeatMinutes = 7 * 24 * 60;
 
 }  // namespace
 
-ProfileReader ReadingCycle::ReadProfile() const {
-    // Without a working directory no settings file is looked for anywhere else: all defaults.
-    return WorkDir.empty() ? ProfileReader::FromBytes({}) : ProfileReader(WorkDir + "/KORVELIN.ini");
-}
-
-void ReadingCycle::ApplyCycleSettings(const ProfileReader& ini) {
+CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& workDir, const QString& machine) {
     const auto text = [&](const char* key) {
         const std::string value = ini.ReadString("HID", key, "*");
         return ini.Utf8() ? QString::fromStdString(value) : FromWindows1251(value);
     };
-    Filters = {text("ProductName"), text("VendorName"), text("ProductID"), text("VendorID")};
-    GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
-    Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
+    CycleSettings settings;
+    settings.Filters = {text("ProductName"), text("VendorName"), text("ProductID"), text("VendorID")};
+    settings.GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
+    settings.Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
+    settings.Alarm = {ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
+                      std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};
 
-    std::vector<std::string> complaints;
-    const auto mqtt = ReadMqttSettings(ini, QSysInfo::machineHostName(), complaints);
-    const auto listen = ReadHttpListen(ini, complaints);
-    const auto hosts = ReadHttpHosts(ini, complaints);
-    std::string metricsFile = ReadMetricsTextFile(ini, WorkDir, complaints);
-    if (const char* own = metricsFile.empty() ? nullptr : OwnFileAt(metricsFile, WorkDir)) {
+    std::vector<std::string>& complaints = settings.Complaints;
+    settings.Machine = machine;
+    settings.Mqtt = ReadMqttSettings(ini, machine, complaints);
+    settings.HttpListen = ReadHttpListen(ini, complaints);
+    settings.HttpHosts = ReadHttpHosts(ini, complaints);
+    settings.MetricsTextFile = ReadMetricsTextFile(ini, workDir, complaints);
+    const std::string& metricsFile = settings.MetricsTextFile;
+    if (const char* own = metricsFile.empty() ? nullptr : OwnFileAt(metricsFile, workDir)) {
         complaints.push_back("[METRICS] TextFile " + QuotedText(metricsFile) + " leads to " + own +
                              ", a file of Korvelin's own; no metrics are written");
-        metricsFile.clear();
+        settings.MetricsTextFile.clear();
     }
-    for (const std::string& complaint : complaints)
-        Log::Warning(complaint);
-    HttpListen = listen;
-    MetricsTextFile = metricsFile;
-    Outputs.clear();
-    Mqtt = nullptr;
-    if (mqtt) {
-        if (!mqtt->Password.isEmpty())
-            WarnIfOthersMayRead(WorkDir + "/KORVELIN.ini");
-        auto output = std::make_unique<MqttOutput>(std::make_unique<MqttPublisher>(*mqtt, QSysInfo::machineHostName()));
-        Mqtt = &output->Publisher();
-        Outputs.push_back(std::move(output));
-    }
-    if (listen || !metricsFile.empty()) {
-        Monitoring::TextWriter writer;
-        if (!metricsFile.empty())
-            writer = [this, metricsFile](const std::string& text) { WriteMetricsFile(metricsFile, text); };
-        // The page's chart holds what the window's does.
-        const int seriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
-        Outputs.push_back(std::make_unique<MonitoringOutput>(
-            std::make_unique<Monitoring>(listen, hosts, seriesCount, std::move(writer))));
-    }
-    const AlarmLimits limits{ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
-                             std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};
-    Alarm.reset();
-    if (limits.High || limits.Low)
-        Alarm.emplace(limits);
+    const std::string iniFile = workDir + "/KORVELIN.ini";
+    if (settings.Mqtt && !settings.Mqtt->Password.isEmpty() && OthersMayRead(iniFile))
+        complaints.push_back(iniFile +
+                             " holds the MQTT password and other users may read it; "
+                             "make it readable by its owner only (chmod 600)");
+    settings.SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
+    return settings;
 }

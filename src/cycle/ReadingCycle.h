@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+struct CycleSettings;
 class FeatureReader;
 class HidDevice;
 class HidDeviceController;
@@ -67,10 +68,11 @@ public:
     // False: no device is watched, whatever arrives (the service without settings it could read).
     bool SelectsDevices = true;
 
-    // cycle/CycleSettings.cpp: KORVELIN.ini in the working directory (none without one), and the
-    // keys of the cycle: the filters, the interval, Counter, [MQTT], [HTTP], [METRICS] and [ALARM].
+    // cycle/AppliedSettings.cpp: KORVELIN.ini in the working directory (none without one), and the
+    // keys of the cycle as read (cycle/CycleSettings.h) taken: the filters, the interval and Counter
+    // set, the complaints told, the outputs made anew and the alarm set.
     ProfileReader ReadProfile() const;
-    void ApplyCycleSettings(const ProfileReader& ini);
+    void ApplyCycleSettings(const CycleSettings& settings);
     // cycle/DeviceSelection.cpp: which device is watched.
     bool Accepts(const HidDevice& HidDev) const;  // the filters let it be watched
     void HidDeviceControllerArrival(HidDevice* HidDev);

@@ -1,5 +1,6 @@
 #include "service/ServiceCycle.h"
 
+#include "cycle/CycleSettings.h"
 #include "cycle/SensorReport.h"
 #include "hid/HidDeviceController.h"
 #include "mqtt/MqttPublisher.h"
@@ -7,6 +8,7 @@
 #include "os/VisibleText.h"
 
 #include <QMetaObject>
+#include <QSysInfo>
 #include <cstring>
 #include <utility>
 
@@ -69,7 +71,7 @@ ServiceCycle::~ServiceCycle() { Stop(); }
 
 void ServiceCycle::Start() {
     const ProfileReader ini = Cycle.ReadProfile();
-    Cycle.ApplyCycleSettings(ini);
+    Cycle.ApplyCycleSettings(ReadCycleSettings(ini, Cycle.WorkDir, QSysInfo::machineHostName()));
     // The defaults' filters would take any HID device, a keyboard as well as the sensor.
     if (!ini.Unusable().empty()) {
         Cycle.SelectsDevices = false;

@@ -1,0 +1,164 @@
+#include "cycle/CycleSettings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <QTemporaryDir>
+#include <fstream>
+
+namespace {
+
+std::vector<std::string> Hosts(std::initializer_list<const char*> names) { return {names.begin(), names.end()}; }
+
+// Every key the cycle takes, read into the value without a cycle: defaults, limits and what is left
+// out with a complaint.
+TEST(CycleSettings, KeysAreTakenIntoTheValue) {
+    const struct {
+        const char* Ini;
+        const char* ProductName;
+        int32_t GetTempMs;
+        uint32_t Counter;
+        std::optional<int32_t> High, Low;
+        int32_t Repeat;
+        const char* MqttHost;  // nullptr: no MQTT
+        const char* Listen;    // nullptr: nothing served
+        std::vector<std::string> HttpHosts;
+        const char* MetricsFile;
+        int SeriesCount;
+        std::vector<std::string> Complaints;
+    } cases[] = {
+        {"", "*", 2000, 30, {}, {}, 0, nullptr, nullptr, {}, "", 5, {}},
+        {"[HID]\nProductName=Thermo\n[TIMERS]\nGetTemp=7\nCounter=-4\n[VIEW]\nSeriesCount=2000000",
+         "Thermo",
+         7000,
+         0,
+         {},
+         {},
+         0,
+         nullptr,
+         nullptr,
+         {},
+         "",
+         1000000,
+         {}},
+        {"[ALARM]\nHigh=30\nLow=-5\nRepeat=99999999",
+         "*",
+         2000,
+         30,
+         30,
+         -5,
+         7 * 24 * 60,
+         nullptr,
+         nullptr,
+         {},
+         "",
+         5,
+         {}},
+        {"[ALARM]\nLow=x\nRepeat=-3", "*", 2000, 30, {}, {}, 0, nullptr, nullptr, {}, "", 5, {}},
+        {"[MQTT]\nHost=broker\n[HTTP]\nListen=9101\nHosts=a.example, [::1]\n[METRICS]\nTextFile=/tmp/k.prom",
+         "*",
+         2000,
+         30,
+         {},
+         {},
+         0,
+         "broker",
+         "127.0.0.1:9101",
+         Hosts({"a.example", "::1"}),
+         "/tmp/k.prom",
+         5,
+         {}},
+        // Each key's complaint, in the order the keys are read: MQTT, Listen, Hosts, TextFile.
+        {"[METRICS]\nTextFile=out/\n[HTTP]\nHosts=a:80\nListen=x\n[MQTT]\nHost=b\nTopic=a/#",
+         "*",
+         2000,
+         30,
+         {},
+         {},
+         0,
+         "b",
+         nullptr,
+         {},
+         "",
+         5,
+         {"[MQTT] Topic \"a/#\" holds + or #, MQTT's wildcards; publishing under \"korvelin/machine\" instead",
+          "[HTTP] Listen \"x\" has no port from 1 to 65535; nothing is served",
+          "[HTTP] Hosts \"a:80\" is not a host name or an [IPV6] address; it is left out",
+          "[METRICS] TextFile \"out/\" names a folder, not a file; no metrics are written"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        const CycleSettings s = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), "", QStringLiteral("machine"));
+        EXPECT_EQ(s.Filters.ProductName, c.ProductName);
+        EXPECT_EQ(s.Filters.VendorID, "*");
+        EXPECT_EQ(s.GetTempMs, c.GetTempMs);
+        EXPECT_EQ(s.Counter, c.Counter);
+        EXPECT_EQ(s.Alarm.High, c.High);
+        EXPECT_EQ(s.Alarm.Low, c.Low);
+        EXPECT_EQ(s.Alarm.RepeatMinutes, c.Repeat);
+        EXPECT_EQ(s.Mqtt ? s.Mqtt->Host.toStdString() : "-", c.MqttHost ? c.MqttHost : "-");
+        EXPECT_EQ(s.HttpListen ? s.HttpListen->Text() : "-", c.Listen ? c.Listen : "-");
+        EXPECT_EQ(s.HttpHosts, c.HttpHosts);
+        EXPECT_EQ(s.MetricsTextFile, c.MetricsFile);
+        EXPECT_EQ(s.SeriesCount, c.SeriesCount);
+        EXPECT_EQ(s.Complaints, c.Complaints);
+        EXPECT_EQ(s.Machine, "machine");
+    }
+}
+
+// What the work folder holds: a metrics file that would overwrite the program's own files is left
+// out, a relative one is taken from the folder, and a password others may read is told after the
+// keys' complaints.
+TEST(CycleSettings, TheWorkFolderIsCheckedForOwnFilesAndTheReadablePassword) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string work = dir.path().toStdString();
+    const std::string iniFile = work + "/KORVELIN.ini";
+    const std::string ini = "[MQTT]\nHost=b\nPassword=secret\n[HTTP]\nListen=x\n[METRICS]\nTextFile=";
+    std::ofstream(iniFile) << ini;
+    const struct {
+        mode_t Mode;
+        const char* TextFile;
+        std::string MetricsFile;
+        std::vector<std::string> Complaints;
+    } cases[] = {
+        {0600,
+         "metrics.prom",
+         work + "/metrics.prom",
+         {"[HTTP] Listen \"x\" has no port from 1 to 65535; nothing is served"}},
+        {0644,
+         "KORVELIN.csv",
+         "",
+         {"[HTTP] Listen \"x\" has no port from 1 to 65535; nothing is served",
+          "[METRICS] TextFile \"" + work +
+              "/KORVELIN.csv\" leads to KORVELIN.csv, a file of Korvelin's own; "
+              "no metrics are written",
+          iniFile + " holds the MQTT password and other users may read it; make it readable by its owner only "
+                    "(chmod 600)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.TextFile);
+        ASSERT_EQ(chmod(iniFile.c_str(), c.Mode), 0);
+        const CycleSettings s =
+            ReadCycleSettings(ProfileReader::FromBytes(ini + c.TextFile), work, QStringLiteral("machine"));
+        EXPECT_EQ(s.MetricsTextFile, c.MetricsFile);
+        EXPECT_EQ(s.Complaints, c.Complaints);
+    }
+}
+
+// The filters are the file's text whichever code page it is in.
+TEST(CycleSettings, FiltersAreDecodedAsTheFileIs) {
+    const struct {
+        std::string Ini;
+        QString VendorName;
+    } cases[] = {
+        {"[HID]\nVendorName=\xCC\xE5\xF2\xE5\xEE\n", QStringLiteral(u"Метео")},
+        {"[HID]\nVendorName=\xD0\x9C\xD0\xB5\xD1\x82\xD0\xB5\xD0\xBE\n", QStringLiteral(u"Метео")},
+    };
+    for (const auto& c : cases) {
+        const CycleSettings s = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), "", QStringLiteral("m"));
+        EXPECT_EQ(s.Filters.VendorName, c.VendorName);
+        EXPECT_EQ(s.Filters.ProductName, "*");
+    }
+}
+
+}  // namespace
