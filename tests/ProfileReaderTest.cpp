@@ -278,6 +278,29 @@ TEST(ProfileReaderTest, Utf8Detection) {
     }
 }
 
+// Text is the value in the file's own code page: Windows-1251 unless the file is UTF-8 or UTF-16,
+// the default decoded the same way.
+TEST(ProfileReaderTest, TextIsDecodedAsTheFileIs) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* defaultValue;
+        QString text;
+    } cases[] = {
+        {"Windows-1251", "[HID]\nProductName=\xD2\xE5\xF0\xEC\xEE\n", "", QStringLiteral(u"Термо")},
+        {"UTF-8", "[HID]\nProductName=\xD0\xA2\xD0\xB5\xD1\x80\xD0\xBC\xD0\xBE\n", "", QStringLiteral(u"Термо")},
+        {"UTF-8 with BOM, ASCII", "\xEF\xBB\xBF[HID]\nProductName=Thermo\n", "", QStringLiteral("Thermo")},
+        {"UTF-16LE", "\xFF\xFE[\0H\0I\0D\0]\0\n\0P\0r\0o\0d\0u\0c\0t\0N\0a\0m\0e\0=\0\x22\x04\x35\x04"s, "",
+         QStringLiteral(u"Те")},
+        {"missing key, Windows-1251 file", "[HID]\nVendorName=\xD2\n", "\xA8", QStringLiteral(u"Ё")},
+        {"missing key, UTF-8 file", "[HID]\nVendorName=\xD0\xA2\n", "\xD0\x81", QStringLiteral(u"Ё")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProfileReader::FromBytes(c.bytes).Text("HID", "ProductName", c.defaultValue), c.text);
+    }
+}
+
 namespace {
 
 class TempDir {

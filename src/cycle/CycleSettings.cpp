@@ -1,7 +1,6 @@
 #include "cycle/CycleSettings.h"
 
 #include "cycle/OutputTarget.h"
-#include "os/CodePage.h"
 #include "os/VisibleText.h"
 #include "settings/MonitoringSettingsReader.h"
 #include "settings/MqttSettingsReader.h"
@@ -59,10 +58,7 @@ constexpr int32_t MaxRepeatMinutes = 7 * 24 * 60;
 }  // namespace
 
 CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& workDir, const QString& machine) {
-    const auto text = [&](const char* key) {
-        const std::string value = ini.ReadString("HID", key, "*");
-        return ini.Utf8() ? QString::fromStdString(value) : FromWindows1251(value);
-    };
+    const auto text = [&](const char* key) { return ini.Text("HID", key, "*"); };
     CycleSettings settings;
     settings.Filters = {text("ProductName"), text("VendorName"), text("ProductID"), text("VendorID")};
     settings.GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));

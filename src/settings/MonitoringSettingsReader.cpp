@@ -1,6 +1,5 @@
 #include "settings/MonitoringSettingsReader.h"
 
-#include "os/CodePage.h"
 #include "os/VisibleText.h"
 
 #include <arpa/inet.h>
@@ -10,8 +9,7 @@
 namespace {
 
 std::string Text(const ProfileReader& ini, const char* section, const char* key) {
-    const std::string value = ini.ReadString(section, key, "");
-    return ini.Utf8() ? value : FromWindows1251(value).toStdString();
+    return ini.Text(section, key, "").toStdString();
 }
 
 // Decimal digits only, 1 to 65535; 0 for anything else.

@@ -1,7 +1,6 @@
 #include "settings/MqttSettingsReader.h"
 
 #include "mqtt/MqttNames.h"
-#include "os/CodePage.h"
 #include "os/VisibleText.h"
 
 namespace {
@@ -21,10 +20,7 @@ std::string Quoted(const QString& text) { return QuotedText(text.toStdString());
 
 std::optional<MqttSettings> ReadMqttSettings(const ProfileReader& ini, const QString& machine,
                                              std::vector<std::string>& complaints) {
-    const auto text = [&](const char* key) {
-        const std::string value = ini.ReadString("MQTT", key, "");
-        return ini.Utf8() ? QString::fromStdString(value) : FromWindows1251(value);
-    };
+    const auto text = [&](const char* key) { return ini.Text("MQTT", key, ""); };
     MqttSettings settings;
     settings.Host = text("Host");
     if (settings.Host.isEmpty())

@@ -1,5 +1,7 @@
 #include "settings/ProfileReader.h"
 
+#include "os/CodePage.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -386,4 +388,9 @@ int32_t ProfileReader::ReadInteger(std::string_view section, std::string_view ke
 
 std::optional<int32_t> ProfileReader::ReadOptionalInteger(std::string_view section, std::string_view key) const {
     return ParseInteger(ReadString(section, key, ""));
+}
+
+QString ProfileReader::Text(std::string_view section, std::string_view key, std::string_view defaultValue) const {
+    const std::string value = ReadString(section, key, defaultValue);
+    return utf8_ ? QString::fromStdString(value) : FromWindows1251(value);
 }

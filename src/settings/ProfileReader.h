@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ public:
     static ProfileReader FromBytes(std::string_view bytes);
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    // ReadString's value as text, decoded from the file's code page.
+    QString Text(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t defaultValue) const;
     // The number, or nothing when the key is absent or holds no number by ReadInteger's rules.
     std::optional<int32_t> ReadOptionalInteger(std::string_view section, std::string_view key) const;
