@@ -1,13 +1,8 @@
 #include "settings/ProfileReader.h"
 
 #include "os/CodePage.h"
+#include "os/RegularFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -267,56 +262,28 @@ std::optional<int32_t> ParseInteger(std::string_view s) {
 // sparse file) and reads as empty, so start-up never waits on it and never holds it in memory.
 constexpr std::size_t MaxFileSize = 1 << 20;
 
-// Reads a regular file whole. A missing file reads as empty; so does one that cannot be read, is too
-// large or is no regular file (directory, FIFO, device), and `why` then tells which.
-std::string ReadRegularFile(const std::string& fileName, std::string& why) {
-    const auto failed = [&why](int error) {
-        why = std::string("cannot be read: ") + std::strerror(error);
-        return std::string();
-    };
-    // O_NONBLOCK keeps open() from waiting for a writer when the name is a FIFO.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? std::string() : failed(errno);
-    struct stat st {};
-    std::string bytes;
-    if (::fstat(fd, &st) != 0) {
-        failed(errno);
-    } else if (S_ISDIR(st.st_mode)) {
+// A missing file reads as empty; so does one that cannot be read, is too large or is no regular
+// file (directory, FIFO, device), and `why` then tells which.
+std::string ReadSettingsFile(const std::string& fileName, std::string& why) {
+    RegularFile file = ReadRegularFile(fileName, MaxFileSize);
+    switch (file.Why) {
+    case RegularFile::Refusal::None:
+    case RegularFile::Refusal::Missing:
+        break;
+    case RegularFile::Refusal::Unreadable:
+        why = std::string("cannot be read: ") + std::strerror(file.Error);
+        break;
+    case RegularFile::Refusal::Folder:
         why = "is a folder";
-    } else if (!S_ISREG(st.st_mode)) {
+        break;
+    case RegularFile::Refusal::NotRegular:
         why = "is no regular file";
-    } else if (st.st_size < 0 || static_cast<std::size_t>(st.st_size) > MaxFileSize) {
+        break;
+    case RegularFile::Refusal::TooLarge:
         why = "is larger than 1 MiB";
-    } else {
-        // One byte more than the size told, to notice a file that grows while it is read.
-        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-        std::size_t have = 0;
-        for (;;) {
-            if (have == bytes.size()) {
-                if (have > MaxFileSize) {
-                    have = 0;
-                    why = "is larger than 1 MiB";
-                    break;
-                }
-                bytes.resize(std::min(2 * have, MaxFileSize + 1));
-            }
-            const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
-            if (got > 0) {
-                have += static_cast<std::size_t>(got);
-            } else if (got == 0) {
-                break;
-            } else if (errno != EINTR) {
-                have = 0;  // a read error mid-file: all defaults rather than half a file
-                failed(errno);
-                break;
-            }
-        }
-        bytes.resize(have);
-        bytes.shrink_to_fit();
+        break;
     }
-    ::close(fd);
-    return bytes;
+    return std::move(file.Bytes);
 }
 
 // At most 2047 characters: bytes of a Windows-1251 file, whole characters of a UTF-8 or UTF-16
@@ -337,7 +304,7 @@ std::string_view CutValue(std::string_view value, bool utf8) {
 
 ProfileReader::ProfileReader(const std::string& fileName) {
     try {
-        Load(ReadRegularFile(fileName, unusable_));
+        Load(ReadSettingsFile(fileName, unusable_));
     } catch (const std::bad_alloc&) {
         text_.clear();  // a file too large for memory reads as empty rather than ending the program
         utf8_ = false;

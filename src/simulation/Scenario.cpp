@@ -1,9 +1,7 @@
 #include "simulation/Scenario.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
+#include "os/RegularFile.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -160,37 +158,18 @@ std::vector<ScenarioStep> ParseScenario(std::string_view text) {
 }
 
 std::vector<ScenarioStep> LoadScenario(const std::string& fileName) {
-    // Opened first and checked through the descriptor, so what is checked is what is read.
-    struct Descriptor {
-        int Fd;
-        ~Descriptor() {
-            if (Fd >= 0)
-                close(Fd);
-        }
-    } file{open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    const int fd = file.Fd;
-    if (fd < 0)
-        throw ScenarioError(std::string("cannot read it: ") + std::strerror(errno));
-    struct stat info {};
-    if (fstat(fd, &info) != 0)
-        throw ScenarioError(std::string("cannot read it: ") + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
+    RegularFile file = ReadRegularFile(fileName, MaxScenarioBytes);
+    switch (file.Why) {
+    case RegularFile::Refusal::None:
+        break;
+    case RegularFile::Refusal::Missing:
+    case RegularFile::Refusal::Unreadable:
+        throw ScenarioError(std::string("cannot read it: ") + std::strerror(file.Error));
+    case RegularFile::Refusal::Folder:
+    case RegularFile::Refusal::NotRegular:
         throw ScenarioError("not a regular file");
-    if (static_cast<uint64_t>(info.st_size) > MaxScenarioBytes)
+    case RegularFile::Refusal::TooLarge:
         throw ScenarioError("longer than " + std::to_string(MaxScenarioBytes) + " bytes");
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw ScenarioError(std::string("cannot read it: ") + std::strerror(errno));
-        if (got == 0)
-            break;
-        text.append(chunk, static_cast<size_t>(got));
-        if (text.size() > MaxScenarioBytes)
-            throw ScenarioError("longer than " + std::to_string(MaxScenarioBytes) + " bytes");
     }
-    return ParseScenario(text);
+    return ParseScenario(file.Bytes);
 }
