@@ -75,7 +75,7 @@ TEST(DurableWrites, ALineIsOnTheDiskWhenItsWriteReturns) {
         const char* what;
         const char* name;
         std::optional<std::string> before;  // already on the disk
-        std::function<bool(const std::string&)> write;
+        std::function<WriteResult(const std::string&)> write;
     };
     const Case cases[] = {
         {"the current reading, new", "KORVELIN.dat", std::nullopt,
@@ -112,9 +112,41 @@ private:
 // refuses every sync. A line that did not reach the disk is a failed write, told as such.
 TEST(DurableWrites, ALineTheFileSystemCannotKeepIsAFailedWrite) {
     const ThreadNameKept kept;
-    errno = 0;
-    EXPECT_FALSE(AppendToFile("/proc/thread-self/comm", HistoryLine));
-    EXPECT_NE(errno, 0);
+    const WriteResult write = AppendToFile("/proc/thread-self/comm", HistoryLine);
+    EXPECT_FALSE(write);
+    EXPECT_NE(write.Error, 0);
+}
+
+// A failed write keeps the reason of its own failing step, whatever errno held before, and tells
+// none where the system gave none (a name that holds no regular file, a path that names a folder).
+TEST(DurableWrites, AFailedWriteTellsItsOwnReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const std::string missing = folder + "/missing/KORVELIN.dat";
+    const ThreadNameKept kept;
+    const struct {
+        const char* Name;
+        std::function<WriteResult()> Write;
+        int Error;
+    } cases[] = {
+        {"replacing a folder", [&] { return ReplaceFile(folder, PresentLine); }, 0},
+        {"appending to a folder", [&] { return AppendToFile(folder, HistoryLine); }, 0},
+        {"replacing a device", [] { return ReplaceFile("/dev/null", PresentLine, 0644); }, 0},
+        {"appending to a device", [] { return AppendToFile("/dev/null", HistoryLine); }, 0},
+        {"replacing the root", [] { return ReplaceFile("/", PresentLine); }, 0},
+        {"replacing in a missing folder", [&] { return ReplaceFile(missing, PresentLine); }, ENOENT},
+        {"appending in a missing folder", [&] { return AppendToFile(missing, HistoryLine); }, ENOENT},
+        {"appending to a file that refuses its sync",
+         [] { return AppendToFile("/proc/thread-self/comm", HistoryLine); }, EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        errno = EBADF;
+        const WriteResult write = c.Write();
+        EXPECT_FALSE(write);
+        EXPECT_EQ(write.Error, c.Error) << std::strerror(write.Error);
+    }
 }
 
 // What the child of the test below tells in its exit status besides an errno.
@@ -140,14 +172,13 @@ TEST(DurableWrites, AHistoryLineCutByAFullDiskFailsWithNoSpaceLeft) {
         const std::string block(static_cast<std::size_t>(page), 'f');
         while (write(filler.Get(), block.data(), block.size()) > 0) {
         }
-        errno = 0;
-        if (AppendToFile(path, HistoryLine))
+        const WriteResult write = AppendToFile(path, HistoryLine);
+        if (write)
             return int{Appended};
-        const int reason = errno;
         struct stat kept {};
         if (stat(path.c_str(), &kept) != 0 || kept.st_size != static_cast<off_t>(history.size()))
             return int{HalfLineLeft};
-        return reason;
+        return write.Error;
     });
     if (outcome.ExitStatus == NoFileSystemOfItsOwn)
         GTEST_SKIP() << "no mount namespace with a tmpfs of its own (root is needed)";

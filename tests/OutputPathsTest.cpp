@@ -299,7 +299,7 @@ TEST(OutputPaths, EveryKindOfPathGivesASafeOutcomeAndNeverHangs) {
                     umask(c.Umask);
                     if (c.As == RunAs::Nobody && !Become(*nobody))
                         return 3;
-                    const bool written = dat ? ReplaceFile(made.Path, New) : AppendToFile(made.Path, New);
+                    const WriteResult written = dat ? ReplaceFile(made.Path, New) : AppendToFile(made.Path, New);
                     return written ? 0 : 1;
                 },
                 5s);

@@ -44,12 +44,22 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// Opens `name` in the directory for writing when it is a regular file; creates it with O_CREAT.
-FileDescriptor OpenRegular(int directory, const std::string& name, int flags) {
+// The reason the call that just failed gave.
+WriteResult Failed() { return {false, errno}; }
+
+// Opens `name` in the directory for writing when it is a regular file; creates it with O_CREAT. When
+// it cannot, `failure` tells why.
+FileDescriptor OpenRegular(int directory, const std::string& name, int flags, WriteResult& failure) {
     FileDescriptor fd(openat(directory, name.c_str(), WriteFlags | flags, 0666));
     struct stat info {};
-    if (fd && (fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)))
+    if (!fd || fstat(fd.Get(), &info) != 0) {
+        failure = Failed();
         return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failure = {};
+        return {};
+    }
     return fd;
 }
 
@@ -103,60 +113,78 @@ void RemoveLeftovers(int directory, const std::string& name) {
 }
 
 // Writes a temporary file named after `ours` and renames it over `name`.
-bool ReplaceBeside(int directory, const std::string& ours, const std::string& name, mode_t mode,
-                   std::string_view content) {
+WriteResult ReplaceBeside(int directory, const std::string& ours, const std::string& name, mode_t mode,
+                          std::string_view content) {
     std::string temporary;
     FileDescriptor fd = CreateTemporary(directory, ours, temporary);
     if (!fd)
-        return false;
+        return Failed();
     // The content is on the disk before the new name is: after a power cut the file holds the old
     // line or the new one, never nothing.
     const bool written = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), content) && fdatasync(fd.Get()) == 0;
-    const bool closed = fd.Close();
-    if (written && closed && renameat(directory, temporary.c_str(), directory, name.c_str()) == 0)
-        return true;
+    WriteResult result = written ? WriteResult{true, 0} : Failed();
+    if (!fd.Close() && result)
+        result = Failed();
+    if (result && renameat(directory, temporary.c_str(), directory, name.c_str()) == 0)
+        return result;
+    if (result)
+        result = Failed();
     unlinkat(directory, temporary.c_str(), 0);
-    return false;
+    return result;
 }
 
 // The new content over the old, then the rest cut off: a reader never finds the file empty.
-bool RewriteInPlace(int fd, std::string_view content) {
+WriteResult RewriteInPlace(int fd, std::string_view content) {
     const ssize_t written = pwrite(fd, content.data(), content.size(), 0);
-    return written == static_cast<ssize_t>(content.size()) && ftruncate(fd, static_cast<off_t>(content.size())) == 0;
+    if (written < 0)
+        return Failed();
+    // A short write tells no reason of its own.
+    if (written != static_cast<ssize_t>(content.size()))
+        return {false, ENOSPC};
+    if (ftruncate(fd, static_cast<off_t>(content.size())) != 0)
+        return Failed();
+    return {true, 0};
 }
 
-bool Replace(const std::string& path, std::string_view content, std::optional<mode_t> wanted) {
+WriteResult Replace(const std::string& path, std::string_view content, std::optional<mode_t> wanted) {
+    // A path that leads nowhere for a reason of our own (a link refused, too many links) has none
+    // from the system.
+    errno = 0;
     const std::optional<OutputTarget> target = FindOutputTarget(path);
     if (!target)
-        return false;
+        return Failed();
     const int directory = target->Directory.Get();
     FileDescriptor current;
     std::optional<mode_t> mode = wanted;
     if (const std::optional<struct stat>& old = target->Entry) {
         if (!S_ISREG(old->st_mode))
-            return false;
+            return {};
         // The directory may allow replacing a file the user may not write: it is kept as it is.
-        current = OpenRegular(directory, target->Name, 0);
+        WriteResult failure;
+        current = OpenRegular(directory, target->Name, 0, failure);
         if (!current)
-            return false;
+            return failure;
         if (!mode)
             mode = old->st_mode & 0777;
     }
     // Asked only for a new file: reading the umask takes two calls that set it.
     if (!mode)
         mode = NewFileMode();
-    if (ReplaceBeside(directory, BaseName(path), target->Name, *mode, content))
-        return true;
+    const WriteResult beside = ReplaceBeside(directory, BaseName(path), target->Name, *mode, content);
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
-    return current && RewriteInPlace(current.Get(), content);
+    if (beside || !current)
+        return beside;
+    return RewriteInPlace(current.Get(), content);
 }
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, std::string_view content) { return Replace(path, content, std::nullopt); }
+WriteResult ReplaceFile(const std::string& path, std::string_view content) {
+    return Replace(path, content, std::nullopt);
+}
 
-bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
+WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
     return Replace(path, content, mode);
 }
 
@@ -169,44 +197,43 @@ bool RemoveLeftoverTemporaries(const std::string& path) {
     return true;
 }
 
-bool AppendToFile(const std::string& path, std::string_view bytes) {
+WriteResult AppendToFile(const std::string& path, std::string_view bytes) {
+    errno = 0;
     const std::optional<OutputTarget> target = FindOutputTarget(path);
     if (!target)
-        return false;
+        return Failed();
     const int directory = target->Directory.Get();
-    FileDescriptor fd;
-    if (target->Entry) {
-        if (S_ISREG(target->Entry->st_mode))
-            fd = OpenRegular(directory, target->Name, O_APPEND);
-    } else {
-        // Made only where nothing is: O_CREAT on another user's file in a sticky directory would
-        // meet the kernel's protected_regular rule, so a file that exists is opened without it.
-        fd = OpenRegular(directory, target->Name, O_APPEND | O_CREAT | O_EXCL);
-    }
+    if (target->Entry && !S_ISREG(target->Entry->st_mode))
+        return {};
+    // Made only where nothing is: O_CREAT on another user's file in a sticky directory would meet the
+    // kernel's protected_regular rule, so a file that exists is opened without it.
+    WriteResult failure;
+    FileDescriptor fd =
+        OpenRegular(directory, target->Name, target->Entry ? O_APPEND : O_APPEND | O_CREAT | O_EXCL, failure);
     if (!fd)
-        return false;
+        return failure;
     struct stat before {};
     fstat(fd.Get(), &before);
     // One write call, so the line lands whole at the end even when another program appends too.
     const ssize_t written = write(fd.Get(), bytes.data(), bytes.size());
-    const bool whole = written == static_cast<ssize_t>(bytes.size());
-    // A disk that fills up mid-line would leave half a line for the readers: take it back.
-    if (!whole && written > 0) {
-        // A short write tells no reason; writing the rest does (no space, the file-size limit), and
-        // it is kept for the caller's line across taking the half line back.
+    WriteResult result{true, 0};
+    if (written < 0) {
+        result = Failed();
+    } else if (written != static_cast<ssize_t>(bytes.size())) {
+        // A short write tells no reason; writing the rest does (no space, the file-size limit).
         const ssize_t rest = write(fd.Get(), bytes.data() + written, bytes.size() - static_cast<size_t>(written));
-        const int reason = rest < 0 ? errno : ENOSPC;
-        // Where even that fails nothing more can be done: the write is told as failed either way.
-        [[maybe_unused]] const int undone = ftruncate(fd.Get(), before.st_size);
-        errno = reason;
+        result = rest < 0 ? Failed() : WriteResult{false, ENOSPC};
+        // A disk that fills up mid-line would leave half a line for the readers: take it back. Where
+        // even that fails nothing more can be done: the write is told as failed either way.
+        if (written > 0) [[maybe_unused]]
+            const int undone = ftruncate(fd.Get(), before.st_size);
     }
     // The file's new size can reach the disk without its bytes, carried by any journal commit: the
     // next reading's current-reading file makes one. A power cut then leaves NUL bytes where the line
     // was, for every later reader and append. Synced here, the line is on the disk before that.
-    const bool kept = whole && fdatasync(fd.Get()) == 0;
-    const int reason = errno;
-    const bool closed = fd.Close();
-    if (!kept)
-        errno = reason;
-    return closed && kept;
+    if (result && fdatasync(fd.Get()) != 0)
+        result = Failed();
+    if (!fd.Close() && result)
+        result = Failed();
+    return result;
 }

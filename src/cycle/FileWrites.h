@@ -6,16 +6,25 @@
 
 // Both writers take an absolute path, follow symbolic links to their target (see OutputTarget.h),
 // write only a regular file or a new one, never wait on the path (a FIFO, a device), and skip a
-// file the user may not write. A new file gets 0666 less the umask. Both tell whether they wrote.
+// file the user may not write. A new file gets 0666 less the umask. Both tell whether they wrote,
+// and if not, why.
+
+// Written, or the system's reason the write failed: 0 where none tells it (a name that holds no
+// regular file), else the errno of the step that failed, kept across the cleanup after it.
+struct WriteResult {
+    bool Written = false;
+    int Error = 0;
+    explicit operator bool() const { return Written; }
+};
 
 // Replaces the file's whole content at once: a reader, a kill or a power cut leaves the old content
 // or the new one, never an empty or half-written file. The new file keeps the old one's permission
 // bits, without setuid, setgid and sticky. When no temporary file can be made beside the file (a
 // directory the user may not write, a disk too full for a second copy) but the file itself may be
 // written, it is rewritten in place, without that promise.
-bool ReplaceFile(const std::string& path, std::string_view content);
+WriteResult ReplaceFile(const std::string& path, std::string_view content);
 // The same with these permission bits, whatever the old file had: for a file other users must read.
-bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
+WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
 
 // Removes the temporary files a run killed in the middle of ReplaceFile left beside the file: regular
 // files of this user named as only ReplaceFile names them (".KORVELIN.dat.korvelin-tmp-" and six
@@ -25,4 +34,4 @@ bool RemoveLeftoverTemporaries(const std::string& path);
 
 // Appends the bytes with one write at the file's real end, creating the file when missing, and has
 // them on the disk before it returns: a power cut leaves the file without them or with them whole.
-bool AppendToFile(const std::string& path, std::string_view bytes);
+WriteResult AppendToFile(const std::string& path, std::string_view bytes);

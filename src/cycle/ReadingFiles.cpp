@@ -5,7 +5,6 @@
 #include "os/CodePage.h"
 #include "os/Log.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -15,14 +14,15 @@ std::string FileLine(const QString& text) { return ToWindows1251(text) + "\r\n";
 
 // A file that cannot be written is told when it starts failing and when it is written again, not at
 // every reading.
-void TellWrite(bool written, int error, const std::string& path, bool& failing) {
-    if (written != failing)
+void TellWrite(WriteResult write, const std::string& path, bool& failing) {
+    if (write.Written != failing)
         return;
-    failing = !written;
-    if (written)
+    failing = !write.Written;
+    if (write)
         Log::Change(path + ": written again");
     else
-        Log::FailingChange(path + ": cannot be written" + (error ? std::string(": ") + std::strerror(error) : ""));
+        Log::FailingChange(path + ": cannot be written" +
+                           (write.Error ? std::string(": ") + std::strerror(write.Error) : ""));
 }
 
 }  // namespace
@@ -34,9 +34,8 @@ void ReadingCycle::Replace(const char* name, const std::string& line) {
     if (WorkDir.empty())
         return;
     const std::string path = WorkDir + '/' + name;
-    errno = 0;
-    const bool written = ReplaceFile(path, line);
-    TellWrite(written, errno, path, presentFailing_);
+    const WriteResult written = ReplaceFile(path, line);
+    TellWrite(written, path, presentFailing_);
     if (!written)
         Tell([](CycleObserver& output) { output.FileWriteFailed(); });
     // Only a run killed in the middle of a write leaves temporary files, so they are looked for after
@@ -49,17 +48,14 @@ void ReadingCycle::Append(const char* name, const std::string& line) {
     if (WorkDir.empty())
         return;
     const std::string path = WorkDir + '/' + name;
-    errno = 0;
-    const bool written = AppendToFile(path, line);
-    TellWrite(written, errno, path, historyFailing_);
+    const WriteResult written = AppendToFile(path, line);
+    TellWrite(written, path, historyFailing_);
     if (!written)
         Tell([](CycleObserver& output) { output.FileWriteFailed(); });
 }
 
 void ReadingCycle::WriteMetricsFile(const std::string& path, const std::string& text) {
-    errno = 0;
-    const bool written = ReplaceFile(path, text, 0644);
-    TellWrite(written, errno, path, metricsFailing_);
+    TellWrite(ReplaceFile(path, text, 0644), path, metricsFailing_);
 }
 
 void ReadingCycle::WriteReadingFiles(const QString& ReadingText) {
