@@ -24,13 +24,13 @@ public:
     QString PhysicalDeviceObjectName() const override { return QStringLiteral("delayed"); }
 
 protected:
-    void Open() override {}
+    QString Open() override { return {}; }
     void Close() override {}
-    bool ReadFeature(uint8_t* buffer, int length) override {
+    QString ReadFeature(uint8_t* buffer, int length) override {
         std::this_thread::sleep_for(delay_);
         buffer[1] = static_cast<uint8_t>(++reads_);
         buffer[length - 1] = 0xAA;
-        return true;
+        return {};
     }
 
 private:

@@ -440,3 +440,52 @@ TEST_F(ServiceCycleTest, ALookThatCannotTellWhetherADeviceIsRefusedNeitherTellsN
 }
 
 }  // namespace
+
+namespace {
+
+// What keeps devices from being watched is one line each, with the reason the backend kept: that
+// later changes go unnoticed once, at the start, and a device that would not open at its attach.
+TEST_F(ServiceCycleTest, WhatKeepsDevicesFromBeingWatchedIsOneLineWithItsReason) {
+    const struct {
+        const char* WatchFailure;
+        bool Openable;
+        std::string Lines;  // after the settings line
+    } cases[] = {
+        {"", true, "korvelind: device attached: ProductName=\"Thermo\" VendorName=\"\" ProductID=1503 VendorID=0\n"},
+        {"", false,
+         "korvelind: device attached: ProductName=\"Thermo\" VendorName=\"\" ProductID=1503 VendorID=0\n"
+         "korvelind: cannot open the device: the simulated sensor cannot be opened\n"},
+        {"udev_new: Cannot allocate memory", true,
+         "korvelind: device attached: ProductName=\"Thermo\" VendorName=\"\" ProductID=1503 VendorID=0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.WatchFailure + std::string(c.Openable ? " openable" : " not openable"));
+        cycle.reset();
+        WriteSettings("[HID]\r\nProductID=1503\r\n");
+        auto backend = std::make_unique<SimulatedHid>();
+        hid = backend.get();
+        hid->WatchFailure = QString::fromLatin1(c.WatchFailure);
+        SimulatedHid::Sensor sensor;
+        sensor.Product = "Thermo";
+        sensor.ProductId = 1503;
+        sensor.Openable = c.Openable;
+        hid->Plug(CaseThermometer, std::move(sensor));
+        testing::internal::CaptureStderr();
+        cycle = std::make_unique<ServiceCycle>(std::move(backend),
+                                               QFile::encodeName(QDir(work.path()).absolutePath()).toStdString());
+        cycle->Start();
+        QCoreApplication::processEvents();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string unnoticed =
+            *c.WatchFailure
+                ? "korvelind: devices that come or go from now on are not noticed: " + std::string(c.WatchFailure) +
+                      "\n"
+                : "";
+        const std::size_t settingsEnd = said.find('\n', said.find("korvelind: settings: "));
+        ASSERT_NE(settingsEnd, std::string::npos) << said;
+        EXPECT_EQ(said.substr(0, said.find("korvelind: settings: ")), unnoticed);
+        EXPECT_EQ(said.substr(settingsEnd + 1), c.Lines);
+    }
+}
+
+}  // namespace

@@ -32,4 +32,7 @@ public:
     virtual HidDevicesPresent Enumerate() = 0;
     // Called by the backend on the GUI thread whenever devices may have come or gone.
     std::function<void()> OnChange;
+    // Why OnChange is never called, set at construction ("udev_new: Cannot allocate memory"): the
+    // devices present at the start are all there ever are. Empty when changes are noticed.
+    QString WatchFailure;
 };

@@ -4,7 +4,7 @@ void HidDevice::OpenFile() {
     std::lock_guard lock(mutex_);
     closeAfterRead_ = false;
     if (!reading_)
-        Open();
+        failure_ = Open();
 }
 
 void HidDevice::CloseFile() {
@@ -19,12 +19,20 @@ bool HidDevice::GetFeature(uint8_t* buffer, int length) {
     {
         std::lock_guard lock(mutex_);
         reading_ = true;
+        failure_.clear();
     }
-    const bool read = ReadFeature(buffer, length);
+    QString failure = ReadFeature(buffer, length);
+    const bool read = failure.isEmpty();
     std::lock_guard lock(mutex_);
+    failure_ = std::move(failure);
     reading_ = false;
     if (closeAfterRead_)
         Close();
     closeAfterRead_ = false;
     return read;
+}
+
+QString HidDevice::Failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }

@@ -23,21 +23,26 @@ public:
     // other device present at the same time and for the same device after a replug.
     virtual QString PhysicalDeviceObjectName() const = 0;
 
-    // Opening may fail; the outcome is not needed, since reads on an unopened device simply fail.
+    // Opening may fail; reads on an unopened device then fail too.
     void OpenFile();
     // Closes the handle when one is open; does nothing otherwise.
     void CloseFile();
     // Reads the feature report whose ID is in buffer[0] into buffer[0..length). Never writes past
     // length. Fails (returns false) when the device is not open or does not answer.
     bool GetFeature(uint8_t* buffer, int length);
+    // Why the last open or read failed, in the system's words; empty when it succeeded. Each open
+    // and each read clears it, so a read still running has none.
+    QString Failure() const;
 
 protected:
-    virtual void Open() = 0;
+    // Each tells why it failed; empty when it did not.
+    virtual QString Open() = 0;
     virtual void Close() = 0;  // also when nothing is open
-    virtual bool ReadFeature(uint8_t* buffer, int length) = 0;
+    virtual QString ReadFeature(uint8_t* buffer, int length) = 0;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    QString failure_;
     bool reading_ = false;
     bool closeAfterRead_ = false;
 };

@@ -21,6 +21,8 @@ public:
     // A device present that cannot be opened: told once, and again only when its reason changes.
     // A replugged device is another device.
     std::function<void(const HidRefusal&)> OnRefusal;
+    // The backend's: why devices that come and go later are not noticed; empty when they are.
+    const QString& WatchFailure() const { return backend_->WatchFailure; }
 
 private:
     void QueueDeviceChange();

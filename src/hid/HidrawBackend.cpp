@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -17,6 +18,13 @@
 namespace {
 
 QString Text(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }
+
+// The C library's own words, whatever the locale, as the program's other lines are English.
+QString Failed(const char* call, int error) {
+    const char* words = strerrordesc_np(error);
+    return QString::fromLatin1(call) + QStringLiteral(": ") +
+           (words ? QString::fromLatin1(words) : QStringLiteral("error %1").arg(error));
+}
 
 // /dev/hidraw3 -> /sys/class/hidraw/hidraw3/device, the HID device behind the node.
 QString SysfsDevice(const QString& node) {
@@ -63,17 +71,24 @@ public:
     QString PhysicalDeviceObjectName() const override { return identity_; }
 
 protected:
-    void Open() override {
+    QString Open() override {
         if (!handle_)
             handle_ = hid_open_path(node_.toLocal8Bit().constData());
+        return handle_ ? QString() : Text(hid_error(nullptr));
     }
     void Close() override {
         if (handle_)
             hid_close(handle_);
         handle_ = nullptr;
     }
-    bool ReadFeature(uint8_t* buffer, int length) override {
-        return handle_ && length > 0 && hid_get_feature_report(handle_, buffer, static_cast<size_t>(length)) >= 0;
+    QString ReadFeature(uint8_t* buffer, int length) override {
+        if (!handle_)
+            return QStringLiteral("the device is not open");
+        if (length <= 0)
+            return QStringLiteral("the device has no feature report");
+        if (hid_get_feature_report(handle_, buffer, static_cast<size_t>(length)) < 0)
+            return Text(hid_error(handle_));
+        return {};
     }
 
 private:
@@ -88,14 +103,25 @@ private:
 HidrawBackend::HidrawBackend() {
     hid_init();
     udev_ = udev_new();
-    if (!udev_)
+    if (!udev_) {
+        WatchFailure = Failed("udev_new", errno);
         return;
+    }
     // The udev source, not the kernel one: by the time udev announces a node its rules have run,
     // so the node's permissions are final.
     monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-    if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
-        udev_monitor_enable_receiving(monitor_) < 0)
+    if (!monitor_) {
+        WatchFailure = Failed("udev_monitor_new_from_netlink", errno);
         return;
+    }
+    if (const int error = udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr); error < 0) {
+        WatchFailure = Failed("udev_monitor_filter_add_match_subsystem_devtype", -error);
+        return;
+    }
+    if (const int error = udev_monitor_enable_receiving(monitor_); error < 0) {
+        WatchFailure = Failed("udev_monitor_enable_receiving", -error);
+        return;
+    }
     notifier_ = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(monitor_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
         while (udev_device* device = udev_monitor_receive_device(monitor_)) {

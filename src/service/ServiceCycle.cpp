@@ -70,6 +70,8 @@ ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir)
 ServiceCycle::~ServiceCycle() { Stop(); }
 
 void ServiceCycle::Start() {
+    if (const QString& failure = Cycle.HidDeviceController->WatchFailure(); !failure.isEmpty())
+        Log::Warning("devices that come or go from now on are not noticed: " + failure.toStdString());
     const ProfileReader ini = Cycle.ReadProfile();
     Cycle.ApplyCycleSettings(ReadCycleSettings(ini, Cycle.WorkDir, QSysInfo::machineHostName()));
     // The defaults' filters would take any HID device, a keyboard as well as the sensor.
@@ -101,6 +103,9 @@ void ServiceCycle::ShowAttached() {
     shown_ = Shown::Nothing;
     Log::Change("device attached: " + DeviceValues(Cycle.Filters.ProductName, Cycle.Filters.VendorName,
                                                    Cycle.Filters.ProductID, Cycle.Filters.VendorID));
+    // Its reads fail from now on; each attach is another try.
+    if (const QString failure = Cycle.Device->Failure(); !failure.isEmpty())
+        Log::Warning("cannot open the device: " + failure.toStdString());
 }
 
 void ServiceCycle::ShowRefused(const HidRefusal& refusal) {

@@ -26,11 +26,12 @@ public:
     QString PhysicalDeviceObjectName() const override { return sensor_->Identity; }
 
 protected:
-    void Open() override {
+    QString Open() override {
         std::lock_guard lock(sensorsMutex);
         ++sensor_->Opens;
         open_ = sensor_->Openable;
         sensor_->Open = open_;
+        return open_ ? QString() : QStringLiteral("the simulated sensor cannot be opened");
     }
     void Close() override {
         std::lock_guard lock(sensorsMutex);
@@ -40,11 +41,13 @@ protected:
         open_ = false;
         sensor_->Open = false;
     }
-    bool ReadFeature(uint8_t* buffer, int length) override {
+    QString ReadFeature(uint8_t* buffer, int length) override {
         std::unique_lock lock(sensorsMutex);
         ++sensor_->Reads;
-        if (!open_ || length <= 0)
-            return false;
+        if (!open_)
+            return QStringLiteral("the device is not open");
+        if (length <= 0)
+            return QStringLiteral("the device has no feature report");
         const SimulatedHid::Sensor& sensor = *sensor_;
         if (sensor.HangSeconds > 0) {
             ++heldReads;
@@ -52,13 +55,15 @@ protected:
                                     [&] { return sensor.HangSeconds == 0 || !sensor.Present; });
             --heldReads;
         }
-        if (sensor.Failing || !sensor.Present)
-            return false;
+        if (!sensor.Present)
+            return QStringLiteral("the simulated sensor has left");
+        if (sensor.Failing)
+            return QStringLiteral("the simulated sensor fails");
         const std::vector<uint8_t> report = sensor.Live ? sensor.Live() : sensor.Report;
         const size_t n = std::min(report.size(), static_cast<size_t>(length));
         std::copy_n(report.begin(), n, buffer);
         std::fill(buffer + n, buffer + length, 0);
-        return true;
+        return {};
     }
 
 private:
