@@ -6,26 +6,11 @@ one in its place, the newest numbered at least AT_LEAST; prints what the page he
 import json
 import sys
 import time
-import urllib.request
 
-import websocket
+from devtools import Tab
 
 port, url, seconds, series, at_least = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-new_tab = urllib.request.Request(f"http://127.0.0.1:{port}/json/new?about:blank", method="PUT")
-target = json.load(urllib.request.urlopen(new_tab, timeout=5))
-socket = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=10)
-ids = iter(range(1, 1 << 30))
-
-
-def evaluate(expression):
-    number = next(ids)
-    socket.send(json.dumps({"id": number, "method": "Runtime.evaluate",
-                            "params": {"expression": expression, "returnByValue": True}}))
-    while True:
-        message = json.loads(socket.recv())
-        if message.get("id") == number:
-            return message.get("result", {}).get("result", {}).get("value")
-
+tab = Tab(port, timeout=10)
 
 # How many points the chart draws, and what the page holds: whether point i is reading first + i.
 HELD = """JSON.stringify(Object.assign(
@@ -35,14 +20,14 @@ HELD = """JSON.stringify(Object.assign(
     right: history.points.every((p, i) => p[0] === 1236233223 + 2 * (history.first + i) &&
                                           p[1] === ((history.first + i) % 1000) / 10)} : {}))"""
 
-socket.send(json.dumps({"id": 0, "method": "Page.navigate", "params": {"url": url}}))
+tab.call("Page.navigate", url=url)
 deadline = time.monotonic() + seconds
 while time.monotonic() < deadline:
     time.sleep(1)
-    held = json.loads(evaluate(HELD))
+    held = json.loads(tab.evaluate(HELD))
     print(held, flush=True)
     if (held["drawn"] == series and held.get("right") and held.get("count") == series and
             held["last"] == held["first"] + series - 1 and held["last"] >= at_least):
         sys.exit(0)
-socket.close()
+tab.close()
 sys.exit(1)
