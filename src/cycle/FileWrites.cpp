@@ -220,13 +220,15 @@ WriteResult AppendToFile(const std::string& path, std::string_view bytes) {
     if (written < 0) {
         result = Failed();
     } else if (written != static_cast<ssize_t>(bytes.size())) {
-        // A short write tells no reason; writing the rest does (no space, the file-size limit).
-        const ssize_t rest = write(fd.Get(), bytes.data() + written, bytes.size() - static_cast<size_t>(written));
-        result = rest < 0 ? Failed() : WriteResult{false, ENOSPC};
-        // A disk that fills up mid-line would leave half a line for the readers: take it back. Where
-        // even that fails nothing more can be done: the write is told as failed either way.
-        if (written > 0) [[maybe_unused]]
-            const int undone = ftruncate(fd.Get(), before.st_size);
+        result = {false, ENOSPC};
+        // A disk that fills up mid-line would leave half a line for the readers: take it back. A
+        // short write tells no reason; writing the rest does (no space, the file-size limit). Where
+        // even taking it back fails nothing more can be done: the write is told as failed either way.
+        if (written > 0) {
+            if (write(fd.Get(), bytes.data() + written, bytes.size() - static_cast<size_t>(written)) < 0)
+                result = Failed();
+            [[maybe_unused]] const int undone = ftruncate(fd.Get(), before.st_size);
+        }
     }
     // The file's new size can reach the disk without its bytes, carried by any journal commit: the
     // next reading's current-reading file makes one. A power cut then leaves NUL bytes where the line
