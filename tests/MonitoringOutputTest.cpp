@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <QStringList>
+#include <QTimeZone>
 #include <functional>
 
 namespace {
 
 const WatchedSensor Thermometer{QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503};
-const QDateTime ReadAt = QDateTime::fromSecsSinceEpoch(1236233223, Qt::UTC);
+const QDateTime ReadAt = QDateTime::fromSecsSinceEpoch(1236233223, QTimeZone::utc());
 const QString SensorInfo = QStringLiteral(
     "korvelin_sensor_info{vendor_id=\"5824\",product_id=\"1503\",vendor=\"Korvelin\",product=\"Thermo\"} 1");
 

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 #include <functional>
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(MqttOutputOnABroker, TheOutputTellsAvailabilityAsEachEventLeavesIt) {
     settings.Topic = QStringLiteral("korvelin/pc");
     MqttOutput output(std::make_unique<MqttPublisher>(settings, QStringLiteral("pc")));
     const QString availability = QStringLiteral("korvelin/pc/availability");
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(1236233223, Qt::UTC);
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1236233223, QTimeZone::utc());
 
     output.Attached({QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503});
     ASSERT_EQ(RetainedOnceIs(availability, "offline"), "offline");

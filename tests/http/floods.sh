@@ -8,7 +8,11 @@
 # - 64 IPv6 addresses of the /64 the server listens in × 4 trickling requests, more than it holds.
 # Under each a scrape every 0.5 s is answered within 1 s every time, a real Prometheus scraping every
 # second never records the target down, and the readings keep their two seconds.
+# Root makes the namespace alone; anyone else in a user namespace of their own, which a chroot refuses.
 if [[ -z ${KORVELIN_FLOODS_NAMESPACE:-} ]]; then
+  if ((EUID == 0)); then
+    exec env KORVELIN_FLOODS_NAMESPACE=1 unshare -n bash "$0" "$@"
+  fi
   exec env KORVELIN_FLOODS_NAMESPACE=1 unshare -rn bash "$0" "$@"
 fi
 # shellcheck source=tests/http/lib.sh
