@@ -7,6 +7,7 @@
 #include "http/HttpServer.h"
 #include "http/MetricsText.h"
 #include "http/SnapshotBox.h"
+#include "util/FreePort.h"
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
@@ -47,18 +48,6 @@ std::shared_ptr<SnapshotBox> FixedSnapshot() {
     auto box = std::make_shared<SnapshotBox>();
     box->Put(std::make_shared<const CycleSnapshot>(s));
     return box;
-}
-
-uint16_t FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // The least a libmicrohttpd server does to keep connections alive: one response made at the start,

@@ -1,6 +1,7 @@
 #include "cycle/MqttOutput.h"
 #include "cycle/SensorReport.h"
 #include "mqtt/MqttPublisher.h"
+#include "util/FreePort.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,19 +18,6 @@
 #include <functional>
 
 namespace {
-
-// A loopback port nobody listens on now.
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), length);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
 
 // A mosquitto of the test's own on loopback, stopped with the test however it ends.
 class MqttOutputOnABroker : public ::testing::Test {

@@ -12,20 +12,10 @@ service_begin
 port=$(free_port)
 run=$work/run
 http_ini "$run" "$port"
-# Reads every 2 s from 2 s after the attach: valid at 2 and 4, failing at 6 and 8 (gone at 10),
-# valid at 16, hung from 18 (gone at 22) until 27.
-cat > "$work/stale.scenario" <<'SCENARIO'
-0  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
-5  fail   sensor
-15 report sensor 00 00 18 00 55 aa 00 00 00    # 24.0
-17 hang   sensor 60
-27 report sensor 00 00 19 00 55 aa 00 00 00    # 25.0
-SCENARIO
 start_prometheus "$port"
 scraping() { [[ $(prometheus_query 'up{job="korvelin"}' | jq -r '.data.result | length') == 1 ]]; }
 wait_until -t 30 "Prometheus did not begin scraping" scraping
-start_service "$run" "$work/stale.scenario"
+start_service "$run" "$e2e_root/tests/util/stale-reads.scenario"
 wait_until "korvelind did not answer on port $port" answers "$port" /metrics
 
 temperature_is() { [[ $(metric "$(get "$port" /metrics)" korvelin_temperature_celsius) == "$1" ]]; }

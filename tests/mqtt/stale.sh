@@ -10,17 +10,7 @@ subscribe "$work/seen"
 
 run=$work/run
 mqtt_ini "$run" Discovery=0
-# Reads every 2 s from 2 s after the attach: valid at 2 and 4, failing at 6 and 8 (gone at 10),
-# valid at 16, hung from 18 (gone at 22) until 27.
-cat > "$work/stale.scenario" <<'SCENARIO'
-0  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
-5  fail   sensor
-15 report sensor 00 00 18 00 55 aa 00 00 00    # 24.0
-17 hang   sensor 60
-27 report sensor 00 00 19 00 55 aa 00 00 00    # 25.0
-30 quit
-SCENARIO
+{ cat "$e2e_root/tests/util/stale-reads.scenario"; echo "30 quit"; } > "$work/stale.scenario"
 start_demo "$run" "$work/stale.scenario"
 wait_until -t 20 "the availability did not become online" last_payload_is "$work/seen" "$topic/availability" online
 wait_until -t 20 "the failing reads did not make the availability offline" last_payload_is "$work/seen" "$topic/availability" offline
