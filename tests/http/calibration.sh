@@ -28,10 +28,10 @@ check_metrics() {
   [[ $(metric "$text" korvelin_temperature_celsius) == "$1" && $(metric "$text" korvelin_raw_temperature_celsius) == "$2" ]] ||
     fail "/metrics does not tell $1 from the sensor's $2:"$'\n'"$text"
 }
-wait_until -t 20 "/api/reading did not tell the corrected 23.50: $(get "$port" /api/reading)" \
+wait_until -t 20 "/api/reading did not tell the corrected 23.50" \
   reading_is '[22.2,23.5,"22.25","22.25°C"]'
 check_metrics 22.2 23.5
-wait_until -t 20 "/api/reading did not tell the corrected -5.50: $(get "$port" /api/reading)" \
+wait_until -t 20 "/api/reading did not tell the corrected -5.50" \
   reading_is '[-6.7,-5.5,"-6.75","-6.75°C"]'
 check_metrics -6.7 -5.5
 written() { [[ -s $run/KORVELIN.csv ]]; }
@@ -50,6 +50,6 @@ wait_until "korvelind did not answer on port $port" answers "$port" /metrics
 said "$bad" '[CALIBRATION] Offset "60" corrects a reading between -55 and 125 °C by more than 50 °C; no calibration' ||
   fail "the offset beyond 50 °C was not told: $(cat "$bad/service.log")"
 uncorrected() { [[ $(get "$port" /api/reading | jq -c '[.temperature, has("raw")]') == '[23.5,false]' ]]; }
-wait_until -t 20 "/api/reading without a calibration: $(get "$port" /api/reading)" uncorrected
+wait_until -t 20 "/api/reading told a calibration that was refused" uncorrected
 ! grep -q korvelin_raw_temperature_celsius <<< "$(get "$port" /metrics)" || fail "a raw value is told without a calibration"
 passed
