@@ -49,13 +49,16 @@ TEST(Calibration, CorrectsThenRoundsToTheHundredthsTheFilesShow) {
 
 // What KORVELIN.ini may hold as a number, read the same whatever decimal sign the user's locale has.
 TEST(DecimalText, PointOrCommaAndNothingElse) {
+    const std::string Beyond = "1" + std::string(400, '0');  // no double holds it
     const struct {
         const char* Text;
         std::optional<double> Number;
     } cases[] = {
-        {"-1.25", -1.25}, {"1,5", 1.5}, {"+2", 2},   {".5", 0.5},   {"-,5", -0.5}, {"3.", 3},   {"0", 0},
-        {"", {}},         {"-", {}},    {".", {}},   {"1.2.3", {}}, {"1,2.3", {}}, {"1e2", {}}, {"0x10", {}},
-        {"inf", {}},      {"nan", {}},  {"1 5", {}}, {" 1", {}},    {"--1", {}},   {"1-", {}},
+        {"-1.25", -1.25}, {"1,5", 1.5},  {"+2", 2},   {".5", 0.5},  {"-,5", -0.5},
+        {"3.", 3},        {"0", 0},      {"", {}},    {"-", {}},    {".", {}},
+        {"1.2.3", {}},    {"1,2.3", {}}, {"1e2", {}}, {"0x10", {}}, {"inf", {}},
+        {"nan", {}},      {"1 5", {}},   {" 1", {}},  {"--1", {}},  {Beyond.c_str(), {}},
+        {"1-", {}},
     };
     for (const char* locale : {"C", "ru_RU.UTF-8"}) {
         SCOPED_TRACE(locale);

@@ -167,8 +167,9 @@ TEST(CycleSettings, FiltersAreDecodedAsTheFileIs) {
 // [CALIBRATION]: an offset or the line through two points, numbers with a point or a comma under any
 // locale; keys that make no sense are one complaint each and no calibration at all.
 TEST(CycleSettings, CalibrationIsAnOffsetOrALineThroughTwoPoints) {
+    const std::string Largest = "17" + std::string(307, '0');
     const struct {
-        const char* Ini;
+        std::string Ini;
         std::optional<std::pair<double, double>> Line;  // slope, offset
         std::vector<std::string> Complaints;
     } cases[] = {
@@ -198,6 +199,11 @@ TEST(CycleSettings, CalibrationIsAnOffsetOrALineThroughTwoPoints) {
           "50 °C; no calibration"}},
         // A falling line is never a thermometer's.
         {"[CALIBRATION]\nRead1=20\nTrue1=30\nRead2=30\nTrue2=20",
+         {},
+         {"[CALIBRATION] the line through the two points corrects a reading between -55 and 125 °C by more than "
+          "50 °C; no calibration"}},
+        // Points at the ends of a double's range: the line's slope is infinity over infinity.
+        {"[CALIBRATION]\nRead1=" + Largest + "\nTrue1=" + Largest + "\nRead2=-" + Largest + "\nTrue2=-" + Largest,
          {},
          {"[CALIBRATION] the line through the two points corrects a reading between -55 and 125 °C by more than "
           "50 °C; no calibration"}},

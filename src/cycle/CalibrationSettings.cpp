@@ -86,7 +86,8 @@ std::optional<Calibration> ReadCalibration(const ProfileReader& ini, std::vector
     } else {
         calibration = TwoPoints(ini, complaints);
     }
-    if (calibration && LargestCorrectionIn(*calibration) > LargestCorrection) {
+    // Not "greater than": points far beyond a double's range make a line of NaN, which is beyond too.
+    if (calibration && !(LargestCorrectionIn(*calibration) <= LargestCorrection)) {
         const std::string what = offsetSet ? "Offset " + QuotedText(ini.ReadString(Section, "Offset", ""))
                                            : std::string("the line through the two points");
         complaints.push_back("[CALIBRATION] " + what +

@@ -19,6 +19,7 @@ std::optional<double> ParseDecimal(std::string_view text) {
         return std::nullopt;
     const std::string plain = std::string(whole.empty() ? "0" : whole) + '.' + std::string(fraction) + '0';
     double value = 0;
-    std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (std::from_chars(plain.data(), plain.data() + plain.size(), value).ec != std::errc())
+        return std::nullopt;  // beyond a double's range
     return negative ? -value : value;
 }
