@@ -1,4 +1,5 @@
 #include "cycle/CycleSettings.h"
+#include "util/UsersLocale.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -162,3 +163,76 @@ TEST(CycleSettings, FiltersAreDecodedAsTheFileIs) {
 }
 
 }  // namespace
+
+// [CALIBRATION]: an offset or the line through two points, numbers with a point or a comma under any
+// locale; keys that make no sense are one complaint each and no calibration at all.
+TEST(CycleSettings, CalibrationIsAnOffsetOrALineThroughTwoPoints) {
+    const std::string Largest = "17" + std::string(307, '0');
+    const struct {
+        std::string Ini;
+        std::optional<std::pair<double, double>> Line;  // slope, offset
+        std::vector<std::string> Complaints;
+    } cases[] = {
+        {"[CALIBRATION]\n", {}, {}},
+        {"[CALIBRATION]\nOffset=-1.25", std::pair(1.0, -1.25), {}},
+        {"[CALIBRATION]\nOffset=0,75", std::pair(1.0, 0.75), {}},
+        {"[CALIBRATION]\nOffset = +2 ", std::pair(1.0, 2.0), {}},
+        {"[CALIBRATION]\nOffset=-50", std::pair(1.0, -50.0), {}},
+        {"[CALIBRATION]\nRead1=20\nTrue1=21\nRead2=30\nTrue2=32", std::pair(1.1, -1.0), {}},
+        {"[CALIBRATION]\nRead1=30,5\nTrue1=29\nRead2=-10,5\nTrue2=-12", std::pair(1.0, -1.5), {}},
+        {"[CALIBRATION]\nOffset=1.5°", {}, {"[CALIBRATION] Offset \"1.5°\" is not a number; no calibration"}},
+        {"[CALIBRATION]\nOffset=50.01",
+         {},
+         {"[CALIBRATION] Offset \"50.01\" corrects a reading between -55 and 125 °C by more than 50 °C; no "
+          "calibration"}},
+        {"[CALIBRATION]\nOffset=-60",
+         {},
+         {"[CALIBRATION] Offset \"-60\" corrects a reading between -55 and 125 °C by more than 50 °C; no "
+          "calibration"}},
+        {"[CALIBRATION]\nRead1=20\nTrue1=21\nRead2=20\nTrue2=25",
+         {},
+         {"[CALIBRATION] Read1 and Read2 are the same reading, which no line runs through twice; no calibration"}},
+        // Right at both points, but twice the slope: 70 °C off at 125 °C.
+        {"[CALIBRATION]\nRead1=20\nTrue1=20\nRead2=30\nTrue2=40",
+         {},
+         {"[CALIBRATION] the line through the two points corrects a reading between -55 and 125 °C by more than "
+          "50 °C; no calibration"}},
+        // A falling line is never a thermometer's.
+        {"[CALIBRATION]\nRead1=20\nTrue1=30\nRead2=30\nTrue2=20",
+         {},
+         {"[CALIBRATION] the line through the two points corrects a reading between -55 and 125 °C by more than "
+          "50 °C; no calibration"}},
+        // Points at the ends of a double's range: the line's slope is infinity over infinity.
+        {"[CALIBRATION]\nRead1=" + Largest + "\nTrue1=" + Largest + "\nRead2=-" + Largest + "\nTrue2=-" + Largest,
+         {},
+         {"[CALIBRATION] the line through the two points corrects a reading between -55 and 125 °C by more than "
+          "50 °C; no calibration"}},
+        {"[CALIBRATION]\nRead1=x\nTrue1=21\nRead2=30\nTrue2=3.2.1",
+         {},
+         {"[CALIBRATION] Read1 \"x\" is not a number; no calibration",
+          "[CALIBRATION] True2 \"3.2.1\" is not a number; no calibration"}},
+        {"[CALIBRATION]\nRead1=20\nTrue1=21",
+         {},
+         {"[CALIBRATION] two points need Read1, True1, Read2 and True2; Read2, True2 not set; no calibration"}},
+        {"[CALIBRATION]\nOffset=1\nRead1=20\nTrue1=21\nRead2=30\nTrue2=32",
+         {},
+         {"[CALIBRATION] has both Offset and two points; set one of them; no calibration"}},
+    };
+    for (const char* locale : {"C", "ru_RU.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        std::optional<UsersLocale> users;
+        if (std::string(locale) != "C")
+            users.emplace(locale);
+        ASSERT_EQ(users ? users->Error() : "", "");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Ini);
+            const CycleSettings s = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), "", QStringLiteral("machine"));
+            ASSERT_EQ(s.Calibration.has_value(), c.Line.has_value());
+            if (c.Line) {
+                EXPECT_DOUBLE_EQ(s.Calibration->Slope, c.Line->first);
+                EXPECT_DOUBLE_EQ(s.Calibration->Offset, c.Line->second);
+            }
+            EXPECT_EQ(s.Complaints, c.Complaints);
+        }
+    }
+}

@@ -156,3 +156,35 @@ TEST(ReadingJson, History) {
 }
 
 }  // namespace
+
+namespace {
+
+// A calibrated reading: the sensor's own value beside the corrected one, in metrics with its own HELP
+// and TYPE and in the JSON as "raw", both only while the temperature is told; a reading without a
+// calibration has neither (the tests above hold its bytes).
+TEST(MetricsText, ACalibratedReadingTellsTheSensorsOwnValueBesideIt) {
+    CycleSnapshot s = Shown(22.2f, "22.25");
+    s.Raw = 23.5f;
+    const std::string text = MetricsText(s);
+    EXPECT_NE(text.find("korvelin_temperature_celsius 22.2\n"
+                        "# HELP korvelin_raw_temperature_celsius Temperature of the last reading as the sensor "
+                        "sent it, before [CALIBRATION], cut to tenths.\n"
+                        "# TYPE korvelin_raw_temperature_celsius gauge\n"
+                        "korvelin_raw_temperature_celsius 23.5\n"
+                        "# HELP korvelin_sensor_present "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(
+        ReadingJson(s, 1236233231).toStdString(),
+        R"({"age":8,"caption":"22.25°C","raw":23.5,"sensor":{"product":"Термометр","product_id":1503,"vendor":"Korvelin","vendor_id":5824},"stale":false,"temperature":22.2,"text":"22.25","time":"2009-03-05T09:07:03+03:00"})");
+
+    s.Raw = -0.0f;
+    EXPECT_NE(MetricsText(s).find("\nkorvelin_raw_temperature_celsius 0\n"), std::string::npos);
+    EXPECT_NE(ReadingJson(s).indexOf(R"("raw":0,)"), -1);
+
+    s.Stale = true;
+    EXPECT_EQ(MetricsText(s).find("korvelin_raw_temperature_celsius"), std::string::npos);
+    EXPECT_NE(ReadingJson(s).indexOf(R"("raw":null,)"), -1);
+}
+
+}  // namespace

@@ -50,6 +50,17 @@ TEST(MonitoringOutput, EachEventChangesWhatMonitoringTells) {
           "korvelin_last_reading_timestamp_seconds 1236233223", "korvelin_readings_total 1",
           "korvelin_file_write_failures_total 2", "korvelin_sensor_read_failures_total 1",
           "korvelin_ticks_skipped_total 1"}},
+        {"a calibrated reading, the sensor's own value beside it",
+         {attached,
+          [](CycleObserver& o) {
+              ::Reading calibrated{false, QStringLiteral("22.25"), 22.2f};
+              calibrated.Raw = 23.5f;
+              o.Reading(calibrated, ReadAt);
+          }},
+         {"korvelin_temperature_celsius 22.2", "korvelin_raw_temperature_celsius 23.5", "korvelin_sensor_present 1",
+          SensorInfo, "korvelin_last_reading_timestamp_seconds 1236233223", "korvelin_readings_total 1",
+          "korvelin_file_write_failures_total 0", "korvelin_sensor_read_failures_total 0",
+          "korvelin_ticks_skipped_total 0"}},
         {"the reading gone",
          {attached, reading, [](CycleObserver& o) { o.ReadingGone(); }},
          {"korvelin_sensor_present 0", SensorInfo, "korvelin_last_reading_timestamp_seconds 1236233223",

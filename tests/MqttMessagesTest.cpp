@@ -52,3 +52,18 @@ TEST(MqttMessages, ObjectIdFromMachineAndIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A calibrated reading's state carries the sensor's own value as "raw", in the temperature's format.
+TEST(MqttMessages, ACalibratedStateCarriesTheSensorsOwnValue) {
+    const QDateTime time(QDate(2009, 3, 5), QTime(9, 7, 3), QTimeZone(3 * 3600));
+    EXPECT_EQ(StateMessage(22.2f, QStringLiteral("22.25"), time, 23.5f),
+              R"({"raw":23.5,"temperature":22.2,"text":"22.25","time":"2009-03-05T09:07:03+03:00"})");
+    EXPECT_EQ(StateMessage(0.0f, QStringLiteral("0.00"), time, -0.0f),
+              R"({"raw":0,"temperature":0,"text":"0.00","time":"2009-03-05T09:07:03+03:00"})");
+    EXPECT_EQ(StateMessage(-6.7f, QStringLiteral("-6.75"), time, 10.2f),
+              R"({"raw":10.2,"temperature":-6.7,"text":"-6.75","time":"2009-03-05T09:07:03+03:00"})");
+}
+
+}  // namespace

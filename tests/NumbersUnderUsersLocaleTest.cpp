@@ -51,6 +51,17 @@ TEST_P(NumbersUnderUsersLocale, ReadingsKeepTheirDecimalPoint) {
     }
 }
 
+TEST_P(NumbersUnderUsersLocale, ACalibratedReadingsRawValueKeepsItsDecimalPoint) {
+    const UsersLocale locale(GetParam());
+    ASSERT_EQ(locale.Error(), "");
+    const QDateTime time(QDate(2009, 3, 5), QTime(9, 7, 3), QTimeZone(3 * 3600));
+    EXPECT_TRUE(Holds(StateMessage(22.2f, QStringLiteral("22.25"), time, 23.5f).toStdString(), "{\"raw\":23.5,"));
+    CycleSnapshot s = Shown(22.2f, "22.25");
+    s.Raw = -10.2f;
+    EXPECT_TRUE(Holds(ReadingJson(s).toStdString(), ",\"raw\":-10.2,"));
+    EXPECT_TRUE(Holds(MetricsText(s), "\nkorvelin_raw_temperature_celsius -10.2\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(RussianAndGerman, NumbersUnderUsersLocale, ::testing::Values("ru_RU.UTF-8", "de_DE.UTF-8"),
                          [](const auto& info) { return std::string(info.param).substr(0, 5); });
 

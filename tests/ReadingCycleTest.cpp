@@ -28,6 +28,21 @@ TEST_F(ReadingCycle, AValidReportIsShownEverywhere) {
     EXPECT_EQ(form->Cycle.LastStamp, "05.03.2009, 09:07:03");
 }
 
+// The corrected reading is the one the window shows, charts and alarms on: 23.50 from the sensor is
+// 22.25 here, below a High of 23 that the sensor's own value is above.
+TEST_F(ReadingCycle, ACalibratedReadingIsShownChartedAndComparedEverywhere) {
+    WriteSettings("[CALIBRATION]\nOffset=-1,25\n[ALARM]\nHigh=23\n");
+    Attach({0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
+    Tick();
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("22.25°C"));
+    EXPECT_EQ(form->TrayIcon->Hint(), QStringLiteral("Korvelin\nТекущая температура: 22.25°C"));
+    EXPECT_EQ(form->Chart->TitleLine(), QStringLiteral("Текущая температура 22.25°C"));
+    ASSERT_EQ(form->Series1->Count(), 1);
+    EXPECT_EQ(form->Series1->Y(0), double(22.2f));
+    ASSERT_TRUE(form->Cycle.Alarm);
+    EXPECT_FALSE(form->Cycle.Alarm->OutOfRange());
+}
+
 TEST_F(ReadingCycle, ASensorAbsentReportShowsItsTextAndKeepsTheRest) {
     SimulatedHid::Sensor& sensor = Attach({0, 0, 23, 8, 0x55, 0xAA});
     Tick();

@@ -489,3 +489,36 @@ TEST_F(ServiceCycleTest, WhatKeepsDevicesFromBeingWatchedIsOneLineWithItsReason)
 }
 
 }  // namespace
+
+namespace {
+
+// The settings line tells a calibration at its end, as the line it makes; without one the line ends as
+// it always did.
+TEST_F(ServiceCycleTest, TheSettingsLineTellsTheCalibrationOnlyWhenOneIsSet) {
+    const struct {
+        const char* Ini;
+        const char* End;
+    } cases[] = {
+        {"", "; ALARM off\n"},
+        {"[CALIBRATION]\nOffset=-1,25\n", "; ALARM off; CALIBRATION Offset=-1.25\n"},
+        {"[CALIBRATION]\nRead1=20\nTrue1=21\nRead2=30\nTrue2=32\n", "; ALARM off; CALIBRATION reading × 1.1 - 1\n"},
+        {"[CALIBRATION]\nRead1=0\nTrue1=0,5\nRead2=100\nTrue2=90\n",
+         "; ALARM off; CALIBRATION reading × 0.895 + 0.5\n"},
+        {"[CALIBRATION]\nOffset=99\n", "; ALARM off\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        cycle.reset();
+        WriteSettings(c.Ini);
+        testing::internal::CaptureStderr();
+        Start();
+        cycle.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const size_t settingsEnd = said.find('\n', said.find("korvelind: settings: "));
+        ASSERT_NE(settingsEnd, std::string::npos) << said;
+        const std::string end = c.End;
+        EXPECT_EQ(said.substr(settingsEnd + 1 - end.size(), end.size()), end) << said;
+    }
+}
+
+}  // namespace

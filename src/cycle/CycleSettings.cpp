@@ -1,5 +1,6 @@
 #include "cycle/CycleSettings.h"
 
+#include "cycle/CalibrationSettings.h"
 #include "cycle/OutputTarget.h"
 #include "os/VisibleText.h"
 #include "settings/MonitoringSettingsReader.h"
@@ -83,6 +84,7 @@ CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& wor
         complaints.push_back(iniFile +
                              " holds the MQTT password and other users may read it; "
                              "make it readable by its owner only (chmod 600)");
+    settings.Calibration = ReadCalibration(ini, complaints);
     settings.SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
     return settings;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycle/Calibration.h"
 #include "cycle/ReadingCycle.h"
 #include "cycle/TemperatureAlarm.h"
 #include "http/HttpSettings.h"
@@ -19,6 +20,8 @@ struct CycleSettings {
     int32_t GetTempMs = 0;
     uint32_t Counter = 0;
     AlarmLimits Alarm;
+    // None: readings as the sensor sends them.
+    std::optional<::Calibration> Calibration;
     std::optional<MqttSettings> Mqtt;  // none: nothing is published
     QString Machine;                   // the MQTT names are made of it
     std::optional<ListenAddress> HttpListen;

@@ -22,7 +22,8 @@ void MonitoringOutput::TickSkipped() { monitoring_->TickSkipped(); }
 
 // The time as MQTT's messages write it, so the page and the broker agree.
 void MonitoringOutput::Reading(const ::Reading& reading, const QDateTime& time) {
-    monitoring_->Reading(reading.Value, reading.ReadingText, IsoTimeWithOffset(time), time.toSecsSinceEpoch());
+    monitoring_->Reading(reading.Value, reading.ReadingText, IsoTimeWithOffset(time), time.toSecsSinceEpoch(),
+                         reading.Raw);
 }
 
 void MonitoringOutput::ReadingGone() { monitoring_->ReadingGone(); }

@@ -16,7 +16,7 @@ void MqttOutput::Removed() { publisher_->NoReading(); }
 void MqttOutput::SensorAbsent() { publisher_->NoReading(); }
 
 void MqttOutput::Reading(const ::Reading& reading, const QDateTime& time) {
-    publisher_->Reading(reading.Value, reading.ReadingText, time);
+    publisher_->Reading(reading.Value, reading.ReadingText, time, reading.Raw);
 }
 
 void MqttOutput::ReadingGone() { publisher_->NoReading(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cycle/Calibration.h"
 #include "cycle/CycleFace.h"
 #include "cycle/CycleObserver.h"
 #include "cycle/TemperatureAlarm.h"
@@ -62,6 +63,8 @@ public:
         QString ProductName, VendorName, ProductID, VendorID;
     } Filters;
     std::optional<TemperatureAlarm> Alarm;  // set when a limit is
+    // Corrects every reading before anything shows, writes or tells it.
+    std::optional<::Calibration> Calibration;
     // [HTTP] Listen and [METRICS] TextFile as taken, for the service to tell.
     std::optional<ListenAddress> HttpListen;
     std::string MetricsTextFile;

@@ -75,7 +75,7 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
     }
 
     readingAskedAt_ = readAskedAt_;
-    const Reading& reading = report.Reading;
+    const Reading reading = Calibration ? Calibrated(report.Reading, *Calibration) : report.Reading;
     const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;
     face_.ShowReading(reading, notice);
     WriteReadingFiles(reading.ReadingText);

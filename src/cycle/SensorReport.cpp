@@ -25,9 +25,13 @@ SensorReport DecodeSensorReport(std::span<const uint8_t> report) {
     reading.Negative = sign == 1;
     reading.ReadingText = (reading.Negative ? QStringLiteral("-") : QString()) + QString::number(whole) +
                           QLatin1Char('.') + HundredthsText(sixteenths);
-    const double tenths = std::trunc(10 * (whole + sixteenths * 0.0625));
+    const double degrees = whole + sixteenths * 0.0625;
+    const double tenths = std::trunc(10 * degrees);
     reading.Value = static_cast<float>(tenths / 10);
-    if (reading.Negative)
+    reading.Sent = degrees;
+    if (reading.Negative) {
         reading.Value = -reading.Value;
+        reading.Sent = -reading.Sent;
+    }
     return {ReportKind::Valid, reading};
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // One valid report of the sensor, decoded.
@@ -9,6 +10,9 @@ struct Reading {
     bool Negative = false;
     QString ReadingText;  // as shown and written: "23.50", "-5.50", "23.0"
     float Value = 0;      // cut (not rounded) to tenths, with its sign
+    double Sent = 0;      // whole degrees and sixteenths as the sensor sent them, with its sign
+    // With [CALIBRATION]: the Value the sensor's own reading has, the one above being corrected.
+    std::optional<float> Raw = std::nullopt;
 };
 
 enum class ReportKind { SensorAbsent, Invalid, Valid };

@@ -25,6 +25,8 @@ struct CycleSnapshot {
     QString Text;             // as shown: "23.50"
     QString Time;             // local time with its offset: "2009-03-05T09:07:03+03:00"
     int64_t TimeSeconds = 0;  // the same, since the epoch
+    // With a calibration: the sensor's own value, cut to tenths.
+    std::optional<float> Raw;
     uint64_t ReadingsTotal = 0, FileWriteFailuresTotal = 0, SensorReadFailuresTotal = 0;
     // The reading the window still shows is too old: no valid report came for the cycle's age limit.
     bool Stale = false;

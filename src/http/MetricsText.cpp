@@ -45,6 +45,11 @@ std::string MetricsText(const CycleSnapshot& s) {
         Family(out, "korvelin_temperature_celsius", "gauge", "Temperature of the last reading, cut to tenths.");
         Sample(out, "korvelin_temperature_celsius", Number(s.Value));
     }
+    if (LiveReading(s) && s.Raw) {
+        Family(out, "korvelin_raw_temperature_celsius", "gauge",
+               "Temperature of the last reading as the sensor sent it, before [CALIBRATION], cut to tenths.");
+        Sample(out, "korvelin_raw_temperature_celsius", Number(*s.Raw));
+    }
     Family(out, "korvelin_sensor_present", "gauge", "1 while a reading is shown, 0 otherwise.");
     Sample(out, "korvelin_sensor_present", LiveReading(s) ? "1" : "0");
     if (s.Sensor) {

@@ -36,11 +36,13 @@ void Monitoring::SensorAbsent() {
     Publish();
 }
 
-void Monitoring::Reading(float value, const QString& text, const QString& time, int64_t timeSeconds) {
+void Monitoring::Reading(float value, const QString& text, const QString& time, int64_t timeSeconds,
+                         std::optional<float> raw) {
     state_.State = SensorState::Reading;
     state_.Stale = false;
     state_.HasReading = true;
     state_.Value = value;
+    state_.Raw = raw;
     state_.Text = text;
     state_.Time = time;
     state_.TimeSeconds = timeSeconds;

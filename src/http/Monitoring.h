@@ -27,7 +27,9 @@ public:
     void Attached(const SnapshotSensor& sensor);
     void Removed();
     void SensorAbsent();
-    void Reading(float value, const QString& text, const QString& time, int64_t timeSeconds);
+    // raw: with a calibration, the value the sensor's own reading has.
+    void Reading(float value, const QString& text, const QString& time, int64_t timeSeconds,
+                 std::optional<float> raw = std::nullopt);
     void ReadFailed();
     void TickSkipped();
     void ReadingGone();  // the reading shown is stale until the next one

@@ -14,12 +14,14 @@ QString IsoTimeWithOffset(const QDateTime& time) {
            QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QChar(u'0')).arg(minutes % 60, 2, 10, QChar(u'0'));
 }
 
-QByteArray StateMessage(float value, const QString& text, const QDateTime& time) {
-    const QJsonObject state{
+QByteArray StateMessage(float value, const QString& text, const QDateTime& time, std::optional<float> raw) {
+    QJsonObject state{
         {QStringLiteral("temperature"), ShortestDecimal(value)},
         {QStringLiteral("text"), text},
         {QStringLiteral("time"), IsoTimeWithOffset(time)},
     };
+    if (raw)
+        state[QStringLiteral("raw")] = ShortestDecimal(*raw);
     return QJsonDocument(state).toJson(QJsonDocument::Compact);
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // The sensor as discovery describes it.
 struct SensorDescription {
@@ -14,8 +15,10 @@ struct SensorDescription {
 };
 
 // {"temperature":23.5,"text":"23.50","time":"2009-03-05T09:07:03+03:00"}: the value as charted, the
-// text as shown, the local time with its offset from UTC.
-QByteArray StateMessage(float value, const QString& text, const QDateTime& time);
+// text as shown, the local time with its offset from UTC; with a calibration also "raw", the value
+// the sensor's own reading has.
+QByteArray StateMessage(float value, const QString& text, const QDateTime& time,
+                        std::optional<float> raw = std::nullopt);
 
 // "2009-03-05T09:07:03+03:00", also "+00:00" rather than "Z" for UTC, so every message looks alike.
 QString IsoTimeWithOffset(const QDateTime& time);

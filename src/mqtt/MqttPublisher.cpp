@@ -25,8 +25,8 @@ void MqttPublisher::Attached(const SensorDescription& sensor) {
                     DiscoveryConfig(sensor, machine_, settings_.Topic));
 }
 
-void MqttPublisher::Reading(float value, const QString& text, const QDateTime& time) {
-    link_->Send((settings_.Topic + QStringLiteral("/state")).toUtf8(), StateMessage(value, text, time));
+void MqttPublisher::Reading(float value, const QString& text, const QDateTime& time, std::optional<float> raw) {
+    link_->Send((settings_.Topic + QStringLiteral("/state")).toUtf8(), StateMessage(value, text, time, raw));
     Availability(true);
 }
 

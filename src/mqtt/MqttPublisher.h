@@ -4,6 +4,7 @@
 #include "mqtt/MqttSettings.h"
 
 #include <memory>
+#include <optional>
 
 class MqttLink;
 
@@ -17,7 +18,7 @@ public:
     ~MqttPublisher();
 
     void Attached(const SensorDescription& sensor);
-    void Reading(float value, const QString& text, const QDateTime& time);
+    void Reading(float value, const QString& text, const QDateTime& time, std::optional<float> raw = std::nullopt);
     void NoReading();
     void Close();
 

@@ -9,6 +9,8 @@
 
 #include <QMetaObject>
 #include <QSysInfo>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -24,6 +26,22 @@ std::string DeviceValues(const QString& product, const QString& vendor, const QS
 }
 
 std::string Limit(const std::optional<int32_t>& limit) { return limit ? std::to_string(*limit) : "none"; }
+
+// Six digits at most: the line through two points has the decimals' binary leftovers ("-1.0000000000000036").
+std::string Coefficient(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value + 0.0, std::chars_format::general, 6).ptr);
+}
+
+// Told only when set, so that a service without the keys says what it always said.
+std::string DescribeCalibration(const std::optional<Calibration>& c) {
+    if (!c)
+        return {};
+    if (c->Slope == 1)
+        return "; CALIBRATION Offset=" + Coefficient(c->Offset);
+    return "; CALIBRATION reading × " + Coefficient(c->Slope) + (c->Offset < 0 ? " - " : " + ") +
+           Coefficient(std::abs(c->Offset));
+}
 
 std::string DescribeMqtt(const MqttPublisher* mqtt) {
     if (!mqtt)
@@ -59,7 +77,7 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
     } else {
         line += "; ALARM off";
     }
-    return line;
+    return line + DescribeCalibration(cycle.Calibration);
 }
 
 ServiceCycle::ServiceCycle(std::unique_ptr<HidBackend> hid, std::string workDir) : Cycle(std::move(hid), *this) {

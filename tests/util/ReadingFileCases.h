@@ -57,6 +57,35 @@ inline const std::vector<ReadingFileCase>& ReadingFileCases() {
          "05.03.2009, 09:07:03, 23.75\xB0"
          "C\r\n",
          ""},
+        {"an offset of -1.25, both files in the same format",
+         "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=1\r\n[CALIBRATION]\r\nOffset=-1.25\r\n",
+         {{0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 24, 15, 0x55, 0xAA, 0, 0, 0},
+          {0, 1, 0, 8, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 1, 4, 0x55, 0xAA, 0, 0, 0}},
+         "05.03.2009, 09:07:06, 0.00\xB0"
+         "C\r\n",
+         "05.03.2009, 09:07:03, 22.25\r\n05.03.2009, 09:07:04, 23.69\r\n05.03.2009, 09:07:05, -1.75\r\n"
+         "05.03.2009, 09:07:06, 0.00\r\n"},
+        {"the line through two points, rounded at the second decimal",
+         "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=1\r\n[CALIBRATION]\r\nRead1=20\r\nTrue1=21\r\n"
+         "Read2=30\r\nTrue2=32\r\n",
+         {{0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 30, 0, 0x55, 0xAA, 0, 0, 0},
+          {0, 1, 5, 0, 0x55, 0xAA, 0, 0, 0},
+          {0, 0, 20, 1, 0x55, 0xAA, 0, 0, 0}},
+         "05.03.2009, 09:07:06, 21.07\xB0"
+         "C\r\n",
+         "05.03.2009, 09:07:03, 24.85\r\n05.03.2009, 09:07:04, 32.00\r\n05.03.2009, 09:07:05, -6.50\r\n"
+         "05.03.2009, 09:07:06, 21.07\r\n"},
+        {"a correction to a hair below zero is written without a minus",
+         "[HID]\r\nProductID=1503\r\n[TIMERS]\r\nCounter=1\r\n[CALIBRATION]\r\nOffset=0,06\r\n",
+         {{0, 1, 0, 1, 0x55, 0xAA, 0, 0, 0}, {0, 1, 0, 1, 0x55, 0xAA, 0, 0, 0}, {0, 1, 0, 2, 0x55, 0xAA, 0, 0, 0}},
+         "05.03.2009, 09:07:04, -0.07\xB0"
+         "C\r\n",
+         "05.03.2009, 09:07:03, 0.00\r\n05.03.2009, 09:07:04, -0.07\r\n"},
         {"a filter that fits only the keyboard reads nothing",
          "[HID]\r\nProductID=1504\r\n[TIMERS]\r\nCounter=1\r\n",
          {{0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0}},
