@@ -32,6 +32,7 @@ protected:
     void ShowSensorAbsent() override { Shown << "sensor absent"; }
     void ShowReading(const Reading& reading, AlarmNotice) override { Shown << reading.ReadingText; }
     void ShowReadingGone(const QString& reason) override { Shown << "gone: " + reason; }
+    void ShowAlarm(AlarmNotice notice) override { Shown << AlarmMessage(notice, {}, Cycle.Alarm->Limits()); }
     void ShowError(const QString& message) override { Shown << "error " + message; }
 };
 

@@ -1,5 +1,6 @@
 #include "cycle/CycleSettings.h"
 
+#include "cycle/AlarmCommandLine.h"
 #include "cycle/OutputTarget.h"
 #include "os/VisibleText.h"
 #include "settings/MonitoringSettingsReader.h"
@@ -64,10 +65,12 @@ CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& wor
     settings.GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
     settings.Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
     settings.Alarm = {ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
-                      std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};
+                      std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes),
+                      std::clamp(ini.ReadInteger("ALARM", "Stale", 0), 0, MaxRepeatMinutes * 60)};
 
     std::vector<std::string>& complaints = settings.Complaints;
     settings.Machine = machine;
+    settings.AlarmCommand = ReadAlarmCommand(ini, workDir, complaints);
     settings.Mqtt = ReadMqttSettings(ini, machine, complaints);
     settings.HttpListen = ReadHttpListen(ini, complaints);
     settings.HttpHosts = ReadHttpHosts(ini, complaints);

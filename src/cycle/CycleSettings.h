@@ -7,6 +7,7 @@
 #include "settings/ProfileReader.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ struct CycleSettings {
     int32_t GetTempMs = 0;
     uint32_t Counter = 0;
     AlarmLimits Alarm;
+    QStringList AlarmCommand;          // the program's absolute path and its words; empty: none
     std::optional<MqttSettings> Mqtt;  // none: nothing is published
     QString Machine;                   // the MQTT names are made of it
     std::optional<ListenAddress> HttpListen;

@@ -4,6 +4,7 @@
 #include "mqtt/MqttSettings.h"
 
 #include <memory>
+#include <vector>
 
 class MqttLink;
 
@@ -20,6 +21,10 @@ public:
     void Reading(float value, const QString& text, const QDateTime& time);
     void NoReading();
     void Close();
+    // With an alarm: its binary sensors told to discovery from the next attach on, and <Topic>/alarm
+    // kept as "ok" until Alarm says otherwise, so a state left by an earlier run does not stay.
+    void AlarmSetUp(const std::vector<AlarmSensor>& sensors);
+    void Alarm(const char* state);  // "ok", "high", "low", "stale", kept
 
     const MqttSettings& Settings() const { return settings_; }
 
@@ -28,5 +33,6 @@ private:
 
     MqttSettings settings_;
     QString machine_;
+    std::vector<AlarmSensor> alarmSensors_;
     std::unique_ptr<MqttLink> link_;
 };
