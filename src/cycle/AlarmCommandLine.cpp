@@ -3,6 +3,7 @@
 #include "os/VisibleText.h"
 
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -46,7 +47,8 @@ QStringList ReadAlarmCommand(const ProfileReader& ini, const std::string& workDi
     const QString& name = words->front();
     QString program;
     if (name.contains(u'/'))
-        program = name.startsWith(u'/') || workDir.empty() ? name : QFile::decodeName(workDir.c_str()) + u'/' + name;
+        program = QDir::cleanPath(
+            name.startsWith(u'/') || workDir.empty() ? name : QFile::decodeName(workDir.c_str()) + u'/' + name);
     else
         program = QStandardPaths::findExecutable(name);
     const QFileInfo file(program);
