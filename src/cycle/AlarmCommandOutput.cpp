@@ -5,8 +5,8 @@
 #include <QFile>
 #include <utility>
 
-AlarmCommandOutput::AlarmCommandOutput(QStringList command, QString workDir)
-    : command_(std::move(command)), workDir_(std::move(workDir)) {
+AlarmCommandOutput::AlarmCommandOutput(QStringList command, QString workDir, int timeLimitMs)
+    : command_(std::move(command)), workDir_(std::move(workDir)), timeLimitMs_(timeLimitMs) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardInputFile(QProcess::nullDevice());
     timeLimit_.setSingleShot(true);
@@ -47,7 +47,7 @@ void AlarmCommandOutput::Run(const QStringList& arguments) {
     if (!workDir_.isEmpty())
         process_.setWorkingDirectory(workDir_);
     process_.start(command_.front(), command_.mid(1) + arguments);
-    timeLimit_.start(TimeLimitMs);
+    timeLimit_.start(timeLimitMs_);
 }
 
 void AlarmCommandOutput::Ended() {
@@ -59,7 +59,7 @@ void AlarmCommandOutput::Ended() {
     if (failedToStart_)
         Log::Warning(line + "could not be started: " + process_.errorString().toStdString());
     else if (timedOut_)
-        Log::Warning(line + "stopped after " + std::to_string(TimeLimitMs / 1000) + " s" +
+        Log::Warning(line + "stopped after " + std::to_string(timeLimitMs_) + " ms" +
                      (firstLine.empty() ? "" : ": " + firstLine));
     else if (process_.exitStatus() == QProcess::CrashExit)
         Log::Warning(line + "ended by a signal" + (firstLine.empty() ? "" : ": " + firstLine));

@@ -19,7 +19,7 @@ public:
     static constexpr int KillAfterMs = 2'000;      // after SIGTERM
     static constexpr qsizetype LongestLine = 200;  // of the output's first line, as logged
 
-    AlarmCommandOutput(QStringList command, QString workDir);
+    AlarmCommandOutput(QStringList command, QString workDir, int timeLimitMs = TimeLimitMs);
     ~AlarmCommandOutput() override;
 
     void AlarmChanged(AlarmState state, const QString& readingText) override;
@@ -30,6 +30,7 @@ private:
 
     QStringList command_;
     QString workDir_;
+    int timeLimitMs_;
     QStringList running_;                 // the state and reading of the run going on
     std::optional<QStringList> pending_;  // the latest change that came meanwhile
     QProcess process_;
