@@ -32,6 +32,8 @@ SCENARIO
 start_service "$run" "$work/alarm.scenario"
 told() { [[ $(wc -l < "$run/told.txt" 2> /dev/null) -ge $1 ]]; }
 wait_until -t 25 "the command was not run three times: $(cat "$run/service.log")" told 3
+# The words reach it as written: no shell expanded $HOME or *.
+# shellcheck disable=SC2016
 expected='$HOME *|high|31.50|
 $HOME *|stale|-|
 $HOME *|ok|23.50|'
