@@ -19,6 +19,9 @@ TEST(AlarmSettings, StaleSecondsAreHeldInTheirLimits) {
         {"[ALARM]\nStale=-5", 0},
         {"[ALARM]\nStale=2 min", 0},
         {"[ALARM]\nStale=99999999", 7 * 24 * 3600},
+        {"[ALARM]\nStale=1", 4},
+        {"[TIMERS]\nGetTemp=10\n[ALARM]\nStale=19", 20},
+        {"[TIMERS]\nGetTemp=10\n[ALARM]\nStale=21", 21},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ini);

@@ -10,6 +10,8 @@
 #include "os/Log.h"
 #include "os/Timer.h"
 
+#include <QFile>
+
 ProfileReader ReadingCycle::ReadProfile() const {
     // Without a working directory no settings file is looked for anywhere else: all defaults.
     return WorkDir.empty() ? ProfileReader::FromBytes({}) : ProfileReader(WorkDir + "/KORVELIN.ini");
@@ -39,7 +41,7 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
     }
     AlarmCommand = settings.AlarmCommand;
     if (!AlarmCommand.isEmpty())
-        Outputs.push_back(std::make_unique<AlarmCommandOutput>(AlarmCommand, QString::fromStdString(WorkDir)));
+        Outputs.push_back(std::make_unique<AlarmCommandOutput>(AlarmCommand, QFile::decodeName(WorkDir.c_str())));
     Alarm.reset();
     if (settings.Alarm.High || settings.Alarm.Low || settings.Alarm.StaleSeconds > 0)
         Alarm.emplace(settings.Alarm, Clock::Current().SteadyMs());
