@@ -165,4 +165,20 @@ TEST_F(MqttOutputOnABroker, TheAlarmsStateIsKeptAndDiscoveredAsBinarySensors) {
     EXPECT_EQ(RetainedOnceIs(alarm, "stale"), "stale");
 }
 
+// Without an alarm set up nothing is told about one: no alarm topic, no binary sensor.
+TEST_F(MqttOutputOnABroker, WithoutAnAlarmNoAlarmTopicOrBinarySensor) {
+    MqttSettings settings;
+    settings.Host = QStringLiteral("127.0.0.1");
+    settings.Port = port;
+    settings.Topic = QStringLiteral("korvelin/pc");
+    MqttOutput output(std::make_unique<MqttPublisher>(settings, QStringLiteral("pc")));
+    output.Attached({QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503});
+    const QString text = QStringLiteral("31.50");
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1236233223, QTimeZone::utc());
+    output.Reading({false, text, text.toFloat()}, at);
+    ASSERT_EQ(RetainedOnceIs(QStringLiteral("korvelin/pc/availability"), "online"), "online");
+    EXPECT_EQ(Retained(QStringLiteral("korvelin/pc/alarm")), "");
+    EXPECT_EQ(Retained(QStringLiteral("homeassistant/binary_sensor/#")), "");
+}
+
 }  // namespace
