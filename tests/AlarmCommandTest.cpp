@@ -110,6 +110,10 @@ TEST_F(AlarmCommand, EachWayOfEndingIsToldOnce) {
          {ignoresTerm},
          100,
          "korvelin: alarm command " + ignoresTerm.toStdString() + " low fail: stopped after 100 ms: waiting\n"},
+        {"running at the end",
+         {QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 30")},
+         5000,
+         "korvelin: alarm command /bin/sh low fail: killed at the end\n"},
         {"gone since the settings were read",
          {dir.filePath("gone")},
          5000,
@@ -123,12 +127,11 @@ TEST_F(AlarmCommand, EachWayOfEndingIsToldOnce) {
         {
             AlarmCommandOutput command(c.Command, dir.path(), c.TimeLimitMs);
             command.AlarmChanged(AlarmState::Low, QStringLiteral("fail"));
-            for (QDeadlineTimer deadline(8000); said.empty() && !deadline.hasExpired();) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                said = testing::internal::GetCapturedStderr();
-                testing::internal::CaptureStderr();
-            }
+            // The end comes at once for the command still running.
+            said = SaidOnceItHasLines(c.Name == std::string("running at the end") ? 0 : 1);
         }
+        said += testing::internal::GetCapturedStderr();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(said, c.Said);
     }
 }

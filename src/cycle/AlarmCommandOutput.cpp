@@ -27,10 +27,20 @@ AlarmCommandOutput::AlarmCommandOutput(QStringList command, QString workDir, int
     });
 }
 
-// The program's end does not wait for a command still running: it is killed.
+// The program's end does not wait for a command still running: it is killed, and told so.
 AlarmCommandOutput::~AlarmCommandOutput() {
     process_.disconnect();
     timeLimit_.disconnect();
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.kill();
+    process_.waitForFinished();
+    Log::Warning(RunName() + "killed at the end");
+}
+
+std::string AlarmCommandOutput::RunName() const {
+    return "alarm command " + QFile::encodeName(command_.front()).toStdString() + " " +
+           running_.join(u' ').toStdString() + ": ";
 }
 
 void AlarmCommandOutput::AlarmChanged(AlarmState state, const QString& readingText) {
@@ -54,8 +64,7 @@ void AlarmCommandOutput::Ended() {
     timeLimit_.stop();
     const QByteArray output = process_.readAll();
     const std::string firstLine = output.left(output.indexOf('\n')).left(LongestLine).toStdString();
-    std::string line = "alarm command " + QFile::encodeName(command_.front()).toStdString() + " " +
-                       running_.join(u' ').toStdString() + ": ";
+    const std::string line = RunName();
     if (failedToStart_)
         Log::Warning(line + "could not be started: " + process_.errorString().toStdString());
     else if (timedOut_)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <optional>
+#include <string>
 
 // [ALARM] Command run at each change of the alarm's state, with the state ("high", "low", "ok",
 // "stale") and the reading's text ("31.50", "-" when stale) after its own words; never through a
@@ -27,6 +28,7 @@ public:
 private:
     void Run(const QStringList& arguments);
     void Ended();
+    std::string RunName() const;  // "alarm command /usr/local/bin/alarm high 31.50: "
 
     QStringList command_;
     QString workDir_;
