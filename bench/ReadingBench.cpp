@@ -45,6 +45,7 @@ protected:
     void ShowSensorAbsent() override {}
     void ShowReading(const Reading&, AlarmNotice) override {}
     void ShowReadingGone(const QString&) override {}
+    void ShowAlarm(AlarmNotice) override {}
     void ShowError(const QString&) override {}
 };
 

@@ -82,6 +82,50 @@ TEST(MetricsText, WhatEachStateHolds) {
     }
 }
 
+// With an alarm set up, one sample for each alarm that can be raised and the limits as gauges,
+// after every family that was there before, which keep their bytes.
+TEST(MetricsText, TheAlarmAndItsLimitsOnlyWhenSetUp) {
+    const std::string without = MetricsText(Shown(31.5f, "31.50"));
+    const struct {
+        SnapshotAlarm Alarm;
+        const char* Families;
+    } cases[] = {
+        {{30, 10, 0, QStringLiteral("high")},
+         "# HELP korvelin_alarm 1 while the alarm of the limit is raised, 0 otherwise.\n"
+         "# TYPE korvelin_alarm gauge\n"
+         "korvelin_alarm{limit=\"high\"} 1\n"
+         "korvelin_alarm{limit=\"low\"} 0\n"
+         "# HELP korvelin_alarm_limit_celsius The alarm's limits in whole degrees.\n"
+         "# TYPE korvelin_alarm_limit_celsius gauge\n"
+         "korvelin_alarm_limit_celsius{limit=\"high\"} 30\n"
+         "korvelin_alarm_limit_celsius{limit=\"low\"} 10\n"},
+        {{{}, -5, 120, QStringLiteral("stale")},
+         "# HELP korvelin_alarm 1 while the alarm of the limit is raised, 0 otherwise.\n"
+         "# TYPE korvelin_alarm gauge\n"
+         "korvelin_alarm{limit=\"low\"} 0\n"
+         "korvelin_alarm{limit=\"stale\"} 1\n"
+         "# HELP korvelin_alarm_limit_celsius The alarm's limits in whole degrees.\n"
+         "# TYPE korvelin_alarm_limit_celsius gauge\n"
+         "korvelin_alarm_limit_celsius{limit=\"low\"} -5\n"
+         "# HELP korvelin_alarm_stale_limit_seconds Seconds without a valid reading that raise the stale alarm.\n"
+         "# TYPE korvelin_alarm_stale_limit_seconds gauge\n"
+         "korvelin_alarm_stale_limit_seconds 120\n"},
+        {{{}, {}, 60, QStringLiteral("ok")},
+         "# HELP korvelin_alarm 1 while the alarm of the limit is raised, 0 otherwise.\n"
+         "# TYPE korvelin_alarm gauge\n"
+         "korvelin_alarm{limit=\"stale\"} 0\n"
+         "# HELP korvelin_alarm_stale_limit_seconds Seconds without a valid reading that raise the stale alarm.\n"
+         "# TYPE korvelin_alarm_stale_limit_seconds gauge\n"
+         "korvelin_alarm_stale_limit_seconds 60\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Families);
+        CycleSnapshot s = Shown(31.5f, "31.50");
+        s.Alarm = c.Alarm;
+        EXPECT_EQ(MetricsText(s), without + c.Families);
+    }
+}
+
 TEST(MetricsText, LabelValuesEscaped) {
     const struct {
         const char* Raw;

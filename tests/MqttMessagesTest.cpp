@@ -51,6 +51,37 @@ TEST(MqttMessages, ObjectIdFromMachineAndIds) {
     EXPECT_EQ(config["unit_of_measurement"].toString(), QStringLiteral("°C"));
 }
 
+// Each alarm's binary sensor: its own id made from the temperature's, on the temperature's device,
+// on while <Topic>/alarm says its word, and available whatever the availability topic says.
+TEST(MqttMessages, AlarmBinarySensorsOnTheTemperaturesDevice) {
+    const SensorDescription sensor{QStringLiteral("Термометр"), QStringLiteral("Korvelin"), 0x16c0, 0x05df};
+    const QJsonObject temperature =
+        QJsonDocument::fromJson(DiscoveryConfig(sensor, "cellar-pc", "korvelin/cellar")).object();
+    const struct {
+        AlarmSensor Alarm;
+        const char* Id;
+        const char* Name;
+        const char* DeviceClass;
+        const char* Word;
+    } cases[] = {
+        {AlarmSensor::High, "korvelin_cellar_pc_16c0_05df_alarm_high", "High temperature", "heat", "high"},
+        {AlarmSensor::Low, "korvelin_cellar_pc_16c0_05df_alarm_low", "Low temperature", "cold", "low"},
+        {AlarmSensor::Stale, "korvelin_cellar_pc_16c0_05df_alarm_stale", "No reading", "problem", "stale"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Id);
+        EXPECT_EQ(AlarmObjectId(sensor, "cellar-pc", c.Alarm), c.Id);
+        const QByteArray json = AlarmDiscoveryConfig(sensor, "cellar-pc", "korvelin/cellar", c.Alarm);
+        EXPECT_EQ(
+            json,
+            QStringLiteral(R"({"device":%1,"device_class":"%2","name":"%3","state_topic":"korvelin/cellar/alarm",)"
+                           R"("unique_id":"%4","value_template":"{{ 'ON' if value == '%5' else 'OFF' }}"})")
+                .arg(QString::fromUtf8(QJsonDocument(temperature["device"].toObject()).toJson(QJsonDocument::Compact)),
+                     c.DeviceClass, c.Name, c.Id, c.Word)
+                .toUtf8());
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -119,4 +119,54 @@ TEST_F(MqttOutputOnABroker, TheOutputTellsAvailabilityAsEachEventLeavesIt) {
     }
 }
 
+// With an alarm, <Topic>/alarm is kept from the start ("ok" replaces what an earlier run left), follows
+// each change, and a binary sensor for each alarm that can be raised is on the temperature's device.
+TEST_F(MqttOutputOnABroker, TheAlarmsStateIsKeptAndDiscoveredAsBinarySensors) {
+    MqttSettings settings;
+    settings.Host = QStringLiteral("127.0.0.1");
+    settings.Port = port;
+    settings.Topic = QStringLiteral("korvelin/pc");
+    const QString alarm = QStringLiteral("korvelin/pc/alarm");
+    QProcess::execute(QStringLiteral("mosquitto_pub"),
+                      {"-h", "127.0.0.1", "-p", QString::number(port), "-r", "-t", alarm, "-m", "high"});
+    ASSERT_EQ(RetainedOnceIs(alarm, "high"), "high");
+    MqttOutput output(std::make_unique<MqttPublisher>(settings, QStringLiteral("pc")));
+    output.AlarmSetUp({30, {}, 0, 120});
+    EXPECT_EQ(RetainedOnceIs(alarm, "ok"), "ok");
+
+    const SensorDescription sensor{QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503};
+    output.Attached({sensor.Product, sensor.Vendor, sensor.VendorId, sensor.ProductId});
+    const QString prefix = QStringLiteral("homeassistant/binary_sensor/");
+    for (const AlarmSensor kind : {AlarmSensor::High, AlarmSensor::Stale}) {
+        const QString id = AlarmObjectId(sensor, QStringLiteral("pc"), kind);
+        const QByteArray config = AlarmDiscoveryConfig(sensor, QStringLiteral("pc"), settings.Topic, kind);
+        EXPECT_EQ(RetainedOnceIs(prefix + id + QStringLiteral("/config"), config), config);
+    }
+    EXPECT_EQ(Retained(prefix + AlarmObjectId(sensor, QStringLiteral("pc"), AlarmSensor::Low) + "/config"), "");
+
+    for (const AlarmState state : {AlarmState::High, AlarmState::Stale, AlarmState::Ok}) {
+        output.AlarmChanged(state, QStringLiteral("31.50"));
+        EXPECT_EQ(RetainedOnceIs(alarm, AlarmStateName(state)), AlarmStateName(state));
+    }
+    output.AlarmChanged(AlarmState::Stale, QStringLiteral("-"));
+    output.Stopped();
+    EXPECT_EQ(RetainedOnceIs(alarm, "stale"), "stale");
+}
+
+// Without an alarm set up nothing is told about one: no alarm topic, no binary sensor.
+TEST_F(MqttOutputOnABroker, WithoutAnAlarmNoAlarmTopicOrBinarySensor) {
+    MqttSettings settings;
+    settings.Host = QStringLiteral("127.0.0.1");
+    settings.Port = port;
+    settings.Topic = QStringLiteral("korvelin/pc");
+    MqttOutput output(std::make_unique<MqttPublisher>(settings, QStringLiteral("pc")));
+    output.Attached({QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503});
+    const QString text = QStringLiteral("31.50");
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1236233223, QTimeZone::utc());
+    output.Reading({false, text, text.toFloat()}, at);
+    ASSERT_EQ(RetainedOnceIs(QStringLiteral("korvelin/pc/availability"), "online"), "online");
+    EXPECT_EQ(Retained(QStringLiteral("korvelin/pc/alarm")), "");
+    EXPECT_EQ(Retained(QStringLiteral("homeassistant/binary_sensor/#")), "");
+}
+
 }  // namespace

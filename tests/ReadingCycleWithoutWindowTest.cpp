@@ -1,3 +1,4 @@
+#include "cycle/CycleSettings.h"
 #include "cycle/MonitoringOutput.h"
 #include "cycle/ReadingCycle.h"
 #include "cycle/SensorReport.h"
@@ -32,6 +33,7 @@ protected:
     void ShowSensorAbsent() override { Shown << "sensor absent"; }
     void ShowReading(const Reading& reading, AlarmNotice) override { Shown << reading.ReadingText; }
     void ShowReadingGone(const QString& reason) override { Shown << "gone: " + reason; }
+    void ShowAlarm(AlarmNotice notice) override { Shown << AlarmMessage(notice, {}, Cycle.Alarm->Limits()); }
     void ShowError(const QString& message) override { Shown << "error " + message; }
 };
 
@@ -160,6 +162,81 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
         EXPECT_EQ(cycle.Shown.count(c.Gone), 1);
         Clock::Install(nullptr);
     }
+}
+
+// Writes down each change of the alarm's state as the outputs are told it.
+class AlarmChanges : public CycleObserver {
+public:
+    explicit AlarmChanges(QStringList& told) : told_(told) {}
+    void AlarmChanged(AlarmState state, const QString& readingText) override {
+        told_ << QString::fromLatin1(AlarmStateName(state)) + " " + readingText;
+    }
+
+private:
+    QStringList& told_;
+};
+
+// No valid reading for [ALARM] Stale seconds, whatever keeps it away, is an alarm: told once to the
+// face and to the outputs, with no device as well as with one that fails; the next reading ends it.
+TEST(ReadingCycleWithoutWindow, NoValidReadingForStaleSecondsIsAnAlarmUntilTheNextOne) {
+    FixedClock clock;
+    Clock::Install(&clock);
+    QTemporaryDir work;
+    auto backend = std::make_unique<SimulatedHid>();
+    SimulatedHid& hid = *backend;
+    LoggedCycle cycle(std::move(backend));
+    cycle.Cycle.WorkDir = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+    CycleSettings settings = ReadCycleSettings(ProfileReader::FromBytes({}), cycle.Cycle.WorkDir, "pc");
+    settings.Alarm = {30, {}, 0, 10};
+    settings.MetricsTextFile = cycle.Cycle.WorkDir + "/metrics.prom";
+    cycle.Cycle.ApplyCycleSettings(settings);
+    QStringList told;
+    cycle.Cycle.Outputs.push_back(std::make_unique<AlarmChanges>(told));
+    const auto metrics = [&] {
+        QFile file(work.path() + "/metrics.prom");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto waitStale = [&](int64_t until) {
+        while (clock.Steady < until) {
+            clock.Steady = cycle.Cycle.TimerStale->DueAt();
+            cycle.Cycle.TimerStale->CheckDue();
+        }
+    };
+    const auto tick = [&] {
+        clock.Steady = cycle.Cycle.TimerGetTemp->DueAt();
+        cycle.Cycle.TimerGetTemp->CheckDue();
+        while (cycle.Cycle.Reader->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    const int64_t start = clock.Steady;
+
+    ASSERT_TRUE(cycle.Cycle.TimerStale->Enabled());
+    waitStale(start + 9000);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(metrics().contains("korvelin_alarm{limit=\"stale\"} 0\n")) << metrics().constData();
+    waitStale(start + 60000);
+    EXPECT_EQ(told, QStringList({"stale -"}));
+    EXPECT_TRUE(metrics().contains("korvelin_alarm{limit=\"stale\"} 1\n")) << metrics().constData();
+
+    SimulatedHid::Sensor sensor;
+    sensor.Report = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+    hid.Plug("s1", std::move(sensor));
+    QCoreApplication::processEvents();
+    tick();
+    EXPECT_TRUE(metrics().contains("korvelin_alarm{limit=\"stale\"} 0\n")) << metrics().constData();
+    hid.Fail("s1");
+    for (int i = 0; i < 8; ++i)
+        tick();
+    hid.SetReport("s1", {0, 0, 31, 8, 0x55, 0xAA, 0, 0, 0});
+    tick();
+
+    EXPECT_EQ(told, QStringList({"stale -", "ok 23.50", "stale -", "high 31.50"}));
+    EXPECT_TRUE(metrics().contains("korvelin_alarm{limit=\"high\"} 1\n")) << metrics().constData();
+    const QStringList alarms = cycle.Shown.filter(QStringLiteral("Нет показаний"));
+    EXPECT_EQ(alarms, QStringList({"Нет показаний 10 с", "Нет показаний 10 с"}));
+    cycle.Cycle.StopCycle();
+    EXPECT_FALSE(cycle.Cycle.TimerStale->Enabled());
+    Clock::Install(nullptr);
 }
 
 // The end closes the watched device; whatever the event loop still delivers before it stops (a

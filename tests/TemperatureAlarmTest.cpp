@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -88,6 +89,85 @@ TEST(TemperatureAlarm, TellsEachCrossingOnce) {
             }
         }
     }
+}
+
+// A step of the stale alarm's runs: a reading at AtMs, or (no Value) the cycle looking for the
+// alarm then; each must tell exactly Told and leave the state State.
+struct StaleStep {
+    std::optional<float> Value;
+    int64_t AtMs;
+    AlarmNotice Told;
+    AlarmState State;
+};
+
+struct StaleCase {
+    const char* Name;
+    AlarmLimits Limits;
+    std::vector<StaleStep> Steps;
+};
+
+constexpr int64_t Second = 1000;
+
+// The alarm starts at 0 ms, the cycle's start.
+const StaleCase StaleCases[] = {
+    {"no reading since the start: stale at the limit, once",
+     {{}, {}, 0, 120},
+     {{{}, 119 * Second, None, AlarmState::Ok},
+      {{}, 120 * Second, NoReading, AlarmState::Stale},
+      {{}, 600 * Second, None, AlarmState::Stale},
+      {20, 601 * Second, BackInRange, AlarmState::Ok}}},
+    {"counted from the last reading, and the next one clears it",
+     {30, {}, 0, 10},
+     {{20, 0, None, AlarmState::Ok},
+      {20, 8 * Second, None, AlarmState::Ok},
+      {{}, 17 * Second, None, AlarmState::Ok},
+      {{}, 18 * Second, NoReading, AlarmState::Stale},
+      {25, 19 * Second, BackInRange, AlarmState::Ok},
+      {{}, 28 * Second, None, AlarmState::Ok}}},
+    {"a reading out of range ends it as that alarm",
+     {30, 10, 0, 10},
+     {{31, 0, AboveHigh, AlarmState::High},
+      {{}, 10 * Second, NoReading, AlarmState::Stale},
+      {31, 11 * Second, AboveHigh, AlarmState::High},
+      {{}, 21 * Second, NoReading, AlarmState::Stale},
+      {5, 22 * Second, BelowLow, AlarmState::Low}}},
+    // Without hysteresis after it: the side it was on before is not known any more.
+    {"back just inside the limit after it is back in range",
+     {30, {}, 0, 10},
+     {{31, 0, AboveHigh, AlarmState::High},
+      {{}, 10 * Second, NoReading, AlarmState::Stale},
+      {29.9f, 11 * Second, BackInRange, AlarmState::Ok}}},
+    {"repeated every Repeat minutes while no reading comes",
+     {{}, {}, 1, 10},
+     {{{}, 10 * Second, NoReading, AlarmState::Stale},
+      {{}, 69 * Second, None, AlarmState::Stale},
+      {{}, 70 * Second, NoReading, AlarmState::Stale}}},
+    {"Stale 0 never tells", {30, {}, 0, 0}, {{{}, 1000 * Minute, None, AlarmState::Ok}}},
+};
+
+TEST(TemperatureAlarm, NoReadingForStaleSecondsIsAnAlarmUntilTheNextReading) {
+    for (const StaleCase& c : StaleCases) {
+        SCOPED_TRACE(c.Name);
+        TemperatureAlarm alarm(c.Limits, 0);
+        for (const StaleStep& step : c.Steps) {
+            SCOPED_TRACE(testing::Message() << (step.Value ? *step.Value : -999) << " at " << step.AtMs << " ms");
+            EXPECT_EQ(step.Value ? alarm.Update(*step.Value, step.AtMs) : alarm.CheckStale(step.AtMs), step.Told);
+            EXPECT_EQ(alarm.State(), step.State);
+        }
+    }
+}
+
+TEST(TemperatureAlarm, MessagesAndStateNames) {
+    const AlarmLimits limits{30, -5, 0, 120};
+    EXPECT_EQ(AlarmMessage(AboveHigh, "31.50", limits), QStringLiteral("Температура 31.50°C выше 30°C"));
+    EXPECT_EQ(AlarmMessage(BelowLow, "-5.50", limits), QStringLiteral("Температура -5.50°C ниже -5°C"));
+    EXPECT_EQ(AlarmMessage(BackInRange, "29.0", limits), QStringLiteral("Температура 29.0°C снова в норме"));
+    EXPECT_EQ(AlarmMessage(NoReading, {}, limits), QStringLiteral("Нет показаний 120 с"));
+    EXPECT_EQ(AlarmMessage(None, "29.0", limits), QString());
+    EXPECT_STREQ(AlarmStateName(AlarmState::Ok), "ok");
+    EXPECT_STREQ(AlarmStateName(AlarmState::High), "high");
+    EXPECT_STREQ(AlarmStateName(AlarmState::Low), "low");
+    EXPECT_STREQ(AlarmStateName(AlarmState::Stale), "stale");
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ public:
     void Timer_Start(QObject* Sender);       // the auto-hide tick: hides the window into the tray
     // tray/TrayReadingHandlers.cpp: the reading in the tray icon and the temperature alarms' notices.
     void ShowReadingInTray(const ::Reading& Reading, AlarmNotice Notice);
+    void ShowAlarm(AlarmNotice Notice) override;
     void ShowNoReadingInTray();
 
 protected:

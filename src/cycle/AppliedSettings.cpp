@@ -1,11 +1,16 @@
 #include "cycle/ReadingCycle.h"
 
+#include "cycle/AlarmCommandOutput.h"
 #include "cycle/CycleSettings.h"
 #include "cycle/MonitoringOutput.h"
 #include "cycle/MqttOutput.h"
 #include "http/Monitoring.h"
 #include "mqtt/MqttPublisher.h"
+#include "os/Clock.h"
 #include "os/Log.h"
+#include "os/Timer.h"
+
+#include <QFile>
 
 ProfileReader ReadingCycle::ReadProfile() const {
     // Without a working directory no settings file is looked for anywhere else: all defaults.
@@ -35,7 +40,13 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
         Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
             settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer))));
     }
+    AlarmCommand = settings.AlarmCommand;
+    if (!AlarmCommand.isEmpty())
+        Outputs.push_back(std::make_unique<AlarmCommandOutput>(AlarmCommand, QFile::decodeName(WorkDir.c_str())));
     Alarm.reset();
-    if (settings.Alarm.High || settings.Alarm.Low)
-        Alarm.emplace(settings.Alarm);
+    if (settings.Alarm.High || settings.Alarm.Low || settings.Alarm.StaleSeconds > 0)
+        Alarm.emplace(settings.Alarm, Clock::Current().SteadyMs());
+    TimerStale->SetEnabled(Alarm && settings.Alarm.StaleSeconds > 0 && !stopped_);
+    if (Alarm)
+        Tell([&settings](CycleObserver& output) { output.AlarmSetUp(settings.Alarm); });
 }

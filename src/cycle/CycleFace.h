@@ -18,6 +18,8 @@ public:
     // failing, no valid report for 6 s" or "a read hangs, no answer for 4 s". The next reading comes
     // to ShowReading.
     virtual void ShowReadingGone(const QString& Reason) = 0;
+    // An alarm without a reading: no valid one came for the alarm's StaleSeconds (AlarmNotice::NoReading).
+    virtual void ShowAlarm(AlarmNotice Notice) = 0;
     // An exception that escaped one of the cycle's handlers; the cycle goes on.
     virtual void ShowError(const QString& Message) = 0;
 

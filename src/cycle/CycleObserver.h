@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cycle/TemperatureAlarm.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -28,4 +30,10 @@ public:
     virtual void ReadingGone() {}      // the reading told last is stale until the next one
     virtual void FileWriteFailed() {}  // one of the reading files
     virtual void Stopped() {}          // the end: nothing is read any more
+    // Told once the outputs are made, when a limit or [ALARM] Stale is set; the state is Ok until
+    // the first change.
+    virtual void AlarmSetUp(const AlarmLimits&) {}
+    // Each change of the alarm's state, after the face and the reading's own events; the reading's
+    // text, "-" for Stale.
+    virtual void AlarmChanged(AlarmState, const QString& /*readingText*/) {}
 };

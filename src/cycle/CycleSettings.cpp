@@ -1,5 +1,6 @@
 #include "cycle/CycleSettings.h"
 
+#include "cycle/AlarmCommandLine.h"
 #include "cycle/CalibrationSettings.h"
 #include "cycle/OutputTarget.h"
 #include "os/VisibleText.h"
@@ -56,6 +57,14 @@ const char* OwnFileAt(const std::string& path, const std::string& workDir) {
 // A week: longer than anyone waits for a reminder, short enough for any millisecond count.
 constexpr int32_t MaxRepeatMinutes = 7 * 24 * 60;
 
+// [ALARM] Stale, at most a week; a time shorter than two reading intervals would raise the alarm
+// between two readings of a sensor that answers slowly, so it is made two intervals.
+int32_t StaleSeconds(int32_t seconds, int32_t readingMs) {
+    if (seconds <= 0)
+        return 0;
+    return std::clamp(seconds, 2 * (readingMs / 1000), MaxRepeatMinutes * 60);
+}
+
 }  // namespace
 
 CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& workDir, const QString& machine) {
@@ -65,10 +74,12 @@ CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& wor
     settings.GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
     settings.Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
     settings.Alarm = {ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
-                      std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes)};
+                      std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes),
+                      StaleSeconds(ini.ReadInteger("ALARM", "Stale", 0), settings.GetTempMs)};
 
     std::vector<std::string>& complaints = settings.Complaints;
     settings.Machine = machine;
+    settings.AlarmCommand = ReadAlarmCommand(ini, workDir, complaints);
     settings.Mqtt = ReadMqttSettings(ini, machine, complaints);
     settings.HttpListen = ReadHttpListen(ini, complaints);
     settings.HttpHosts = ReadHttpHosts(ini, complaints);

@@ -8,6 +8,7 @@
 #include "settings/ProfileReader.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@ struct CycleSettings {
     AlarmLimits Alarm;
     // None: readings as the sensor sends them.
     std::optional<::Calibration> Calibration;
+    QStringList AlarmCommand;          // the program's absolute path and its words; empty: none
     std::optional<MqttSettings> Mqtt;  // none: nothing is published
     QString Machine;                   // the MQTT names are made of it
     std::optional<ListenAddress> HttpListen;

@@ -30,5 +30,13 @@ void MonitoringOutput::ReadingGone() { monitoring_->ReadingGone(); }
 
 void MonitoringOutput::FileWriteFailed() { monitoring_->FileWriteFailed(); }
 
+void MonitoringOutput::AlarmSetUp(const AlarmLimits& limits) {
+    monitoring_->AlarmSetUp({limits.High, limits.Low, limits.StaleSeconds, QStringLiteral("ok")});
+}
+
+void MonitoringOutput::AlarmChanged(AlarmState state, const QString&) {
+    monitoring_->AlarmChanged(QString::fromLatin1(AlarmStateName(state)));
+}
+
 // A collector that reads the metrics file later finds no temperature.
 void MonitoringOutput::Stopped() { monitoring_->Removed(); }

@@ -21,6 +21,8 @@ public:
     void ReadingGone() override;
     void FileWriteFailed() override;
     void Stopped() override;
+    void AlarmSetUp(const AlarmLimits& limits) override;
+    void AlarmChanged(AlarmState state, const QString& readingText) override;
 
 private:
     std::unique_ptr<Monitoring> monitoring_;

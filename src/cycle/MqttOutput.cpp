@@ -21,5 +21,19 @@ void MqttOutput::Reading(const ::Reading& reading, const QDateTime& time) {
 
 void MqttOutput::ReadingGone() { publisher_->NoReading(); }
 
+// A binary sensor for each alarm that can be raised.
+void MqttOutput::AlarmSetUp(const AlarmLimits& limits) {
+    std::vector<AlarmSensor> sensors;
+    if (limits.High)
+        sensors.push_back(AlarmSensor::High);
+    if (limits.Low)
+        sensors.push_back(AlarmSensor::Low);
+    if (limits.StaleSeconds > 0)
+        sensors.push_back(AlarmSensor::Stale);
+    publisher_->AlarmSetUp(sensors);
+}
+
+void MqttOutput::AlarmChanged(AlarmState state, const QString&) { publisher_->Alarm(AlarmStateName(state)); }
+
 // The goodbye: the broker tells the availability topic the will's "offline".
 void MqttOutput::Stopped() { publisher_->Close(); }

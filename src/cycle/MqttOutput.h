@@ -7,7 +7,7 @@
 class MqttPublisher;
 
 // The cycle's events on an MQTT broker: each reading's state, and availability "offline" whenever
-// no reading is current.
+// no reading is current; with an alarm, its state on <Topic>/alarm.
 class MqttOutput : public CycleObserver {
 public:
     explicit MqttOutput(std::unique_ptr<MqttPublisher> publisher);
@@ -21,6 +21,8 @@ public:
     void Reading(const ::Reading& reading, const QDateTime& time) override;
     void ReadingGone() override;
     void Stopped() override;
+    void AlarmSetUp(const AlarmLimits& limits) override;
+    void AlarmChanged(AlarmState state, const QString& readingText) override;
 
 private:
     std::unique_ptr<MqttPublisher> publisher_;

@@ -11,8 +11,10 @@ ReadingCycle::ReadingCycle(std::unique_ptr<HidBackend> hid, CycleFace& face)
     : HidDeviceController(new ::HidDeviceController(std::move(hid), &components_)),
       TimerGetTemp(new Timer(&components_, false, 2000)),
       Reader(new FeatureReader(&components_)),
+      TimerStale(new Timer(&components_, false, 1000)),
       face_(face) {
     TimerGetTemp->OnTimer = [this] { Guard([this] { TimerGetTempTimer(TimerGetTemp); }); };
+    TimerStale->OnTimer = [this] { Guard([this] { CheckStaleAlarm(); }); };
     HidDeviceController->OnArrival = [this](HidDevice& device) {
         Guard([this, &device] { HidDeviceControllerArrival(&device); });
     };
@@ -34,5 +36,6 @@ void ReadingCycle::StopCycle() {
     // still delivers before it stops.
     Device = nullptr;
     TimerGetTemp->SetEnabled(false);
+    TimerStale->SetEnabled(false);
     Tell([](CycleObserver& output) { output.Stopped(); });
 }

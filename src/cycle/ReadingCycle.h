@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,7 +63,9 @@ public:
     struct DeviceFilters {
         QString ProductName, VendorName, ProductID, VendorID;
     } Filters;
-    std::optional<TemperatureAlarm> Alarm;  // set when a limit is
+    std::optional<TemperatureAlarm> Alarm;  // set when a limit or [ALARM] Stale is
+    Timer* TimerStale;                      // looks for the Stale alarm each second, with or without a device
+    QStringList AlarmCommand;  // [ALARM] Command as taken, the program's path first, for the service to tell
     // Corrects every reading before anything shows, writes or tells it.
     std::optional<::Calibration> Calibration;
     // [HTTP] Listen and [METRICS] TextFile as taken, for the service to tell.
@@ -118,6 +121,9 @@ private:
     void ReadDevice();
     // A reading older than the limit is told gone, once, to the face and the outputs together.
     void CheckReadingAge();
+    // cycle/AlarmChanges.cpp: the Stale alarm looked for, and a change of the alarm's state told.
+    void CheckStaleAlarm();
+    void TellAlarmChange(AlarmState before, const QString& readingText);
     // cycle/ReadingFiles.cpp: one reading file written, and its failing told once.
     void Replace(const char* name, const std::string& line);
     void Append(const char* name, const std::string& line);

@@ -20,6 +20,7 @@ void ReadingCycle::TimerGetTempTimer(QObject*) {
     if (!Device)
         return;
     CheckReadingAge();
+    CheckStaleAlarm();
     if (Reader->Busy()) {
         tickDuringReadIn_ = watchChanges_;
         Tell([](CycleObserver& output) { output.TickSkipped(); });
@@ -76,6 +77,7 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
 
     readingAskedAt_ = readAskedAt_;
     const Reading reading = Calibration ? Calibrated(report.Reading, *Calibration) : report.Reading;
+    const AlarmState alarmBefore = Alarm ? Alarm->State() : AlarmState::Ok;
     const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;
     face_.ShowReading(reading, notice);
     WriteReadingFiles(reading.ReadingText);
@@ -85,4 +87,5 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
         return;
     const QDateTime now = QDateTime::currentDateTime();
     Tell([&reading, &now](CycleObserver& output) { output.Reading(reading, now); });
+    TellAlarmChange(alarmBefore, reading.ReadingText);
 }

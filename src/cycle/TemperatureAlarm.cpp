@@ -1,5 +1,19 @@
 #include "cycle/TemperatureAlarm.h"
 
+const char* AlarmStateName(AlarmState state) {
+    switch (state) {
+    case AlarmState::High:
+        return "high";
+    case AlarmState::Low:
+        return "low";
+    case AlarmState::Stale:
+        return "stale";
+    case AlarmState::Ok:
+        break;
+    }
+    return "ok";
+}
+
 TemperatureAlarm::Side TemperatureAlarm::SideOf(float value) const {
     const bool above = limits_.High && value > static_cast<float>(*limits_.High);
     const bool below = limits_.Low && value < static_cast<float>(*limits_.Low);
@@ -14,7 +28,13 @@ TemperatureAlarm::Side TemperatureAlarm::SideOf(float value) const {
     return Side::Inside;
 }
 
-AlarmNotice TemperatureAlarm::Tell(Side side, int64_t nowMs) {
+// A change of side is told at once; staying out of range (or without readings) again every
+// RepeatMinutes.
+AlarmNotice TemperatureAlarm::Told(Side side, int64_t nowMs) {
+    const int64_t repeatMs = int64_t{limits_.RepeatMinutes} * 60 * 1000;
+    const bool repeat = side != Side::Inside && repeatMs > 0 && nowMs - toldMs_ >= repeatMs;
+    if (side == side_ && !repeat)
+        return AlarmNotice::None;
     side_ = side;
     toldMs_ = nowMs;
     switch (side) {
@@ -22,6 +42,8 @@ AlarmNotice TemperatureAlarm::Tell(Side side, int64_t nowMs) {
         return AlarmNotice::AboveHigh;
     case Side::Below:
         return AlarmNotice::BelowLow;
+    case Side::Stale:
+        return AlarmNotice::NoReading;
     case Side::Inside:
         break;
     }
@@ -29,13 +51,28 @@ AlarmNotice TemperatureAlarm::Tell(Side side, int64_t nowMs) {
 }
 
 AlarmNotice TemperatureAlarm::Update(float value, int64_t nowMs) {
-    const Side side = SideOf(value);
-    if (side != side_)
-        return Tell(side, nowMs);
-    const int64_t repeatMs = int64_t{limits_.RepeatMinutes} * 60 * 1000;
-    if (side != Side::Inside && repeatMs > 0 && nowMs - toldMs_ >= repeatMs)
-        return Tell(side, nowMs);
-    return AlarmNotice::None;
+    readingMs_ = nowMs;
+    return Told(SideOf(value), nowMs);
+}
+
+AlarmNotice TemperatureAlarm::CheckStale(int64_t nowMs) {
+    if (limits_.StaleSeconds <= 0 || nowMs - readingMs_ < int64_t{limits_.StaleSeconds} * 1000)
+        return AlarmNotice::None;
+    return Told(Side::Stale, nowMs);
+}
+
+AlarmState TemperatureAlarm::State() const {
+    switch (side_) {
+    case Side::Above:
+        return AlarmState::High;
+    case Side::Below:
+        return AlarmState::Low;
+    case Side::Stale:
+        return AlarmState::Stale;
+    case Side::Inside:
+        break;
+    }
+    return AlarmState::Ok;
 }
 
 QString AlarmMessage(AlarmNotice notice, const QString& readingText, const AlarmLimits& limits) {
@@ -47,6 +84,8 @@ QString AlarmMessage(AlarmNotice notice, const QString& readingText, const Alarm
         return temperature + QStringLiteral(" ниже ") + QString::number(*limits.Low) + QStringLiteral("°C");
     case AlarmNotice::BackInRange:
         return temperature + QStringLiteral(" снова в норме");
+    case AlarmNotice::NoReading:
+        return QStringLiteral("Нет показаний ") + QString::number(limits.StaleSeconds) + QStringLiteral(" с");
     case AlarmNotice::None:
         break;
     }

@@ -9,36 +9,49 @@ struct AlarmLimits {
     std::optional<int32_t> High;
     std::optional<int32_t> Low;
     int32_t RepeatMinutes = 0;  // 0: tell only when the range is left and when it is entered again
+    int32_t StaleSeconds = 0;   // no valid reading for this long is an alarm too; 0: never
 };
 
-// What the alarm has to tell about a reading.
-enum class AlarmNotice { None, AboveHigh, BelowLow, BackInRange };
+// What the alarm has to tell: about a reading, or that none came for StaleSeconds.
+enum class AlarmNotice { None, AboveHigh, BelowLow, BackInRange, NoReading };
+
+// The alarm's state as the outputs tell it; it starts Ok.
+enum class AlarmState { Ok, High, Low, Stale };
+
+// "ok", "high", "low", "stale": the words of the MQTT topic, the metrics' labels and the command.
+const char* AlarmStateName(AlarmState state);
 
 // Watches readings against the limits. Leaving the range is told at once; coming back needs the
 // value to be Hysteresis inside the limit, so a reading wavering on a limit is told once. While out
 // of range the notice is told again every RepeatMinutes. A lost sensor changes nothing: the range
 // it was last in is the one its next reading is compared with, so losing and finding it again is
-// told only if the temperature crossed meanwhile.
+// told only if the temperature crossed meanwhile. With StaleSeconds, no valid reading for that long
+// since the last one (or since the start) is the NoReading alarm, whatever kept readings away; the
+// next reading ends it, told as the range it is in.
 class TemperatureAlarm {
 public:
     static constexpr float Hysteresis = 0.5f;
 
-    explicit TemperatureAlarm(AlarmLimits limits) : limits_(limits) {}
+    explicit TemperatureAlarm(AlarmLimits limits, int64_t startMs = 0) : limits_(limits), readingMs_(startMs) {}
 
     AlarmNotice Update(float value, int64_t nowMs);
+    AlarmNotice CheckStale(int64_t nowMs);  // on the cycle's clock, as often as it likes
     bool OutOfRange() const { return side_ != Side::Inside; }
+    AlarmState State() const;
     const AlarmLimits& Limits() const { return limits_; }
 
 private:
-    enum class Side { Inside, Above, Below };
+    enum class Side { Inside, Above, Below, Stale };
 
     Side SideOf(float value) const;
-    AlarmNotice Tell(Side side, int64_t nowMs);
+    AlarmNotice Told(Side side, int64_t nowMs);
 
     AlarmLimits limits_;
     Side side_ = Side::Inside;
     int64_t toldMs_ = 0;
+    int64_t readingMs_;
 };
 
-// What a notice says, in the program's words: "Температура 31.50°C выше 30°C"; empty for None.
+// What a notice says, in the program's words: "Температура 31.50°C выше 30°C", "Нет показаний 120 с";
+// empty for None.
 QString AlarmMessage(AlarmNotice notice, const QString& readingText, const AlarmLimits& limits);

@@ -15,6 +15,13 @@ struct SnapshotSensor {
     uint16_t VendorId = 0, ProductId = 0;
 };
 
+// The alarm as set up, and its state: "ok", "high", "low" or "stale".
+struct SnapshotAlarm {
+    std::optional<int32_t> High, Low;  // whole degrees
+    int32_t StaleSeconds = 0;          // 0: no alarm for missing readings
+    QString State = QStringLiteral("ok");
+};
+
 // The reading cycle's state as monitoring tells it: made on the cycle's thread, read by the server.
 struct CycleSnapshot {
     SensorState State = SensorState::NoDevice;
@@ -30,8 +37,9 @@ struct CycleSnapshot {
     uint64_t ReadingsTotal = 0, FileWriteFailuresTotal = 0, SensorReadFailuresTotal = 0;
     // The reading the window still shows is too old: no valid report came for the cycle's age limit.
     bool Stale = false;
-    uint64_t TicksSkippedTotal = 0;  // ticks that asked no read, one being still outstanding
-    SharedHistory History;           // the last SeriesCount readings
+    uint64_t TicksSkippedTotal = 0;      // ticks that asked no read, one being still outstanding
+    SharedHistory History;               // the last SeriesCount readings
+    std::optional<SnapshotAlarm> Alarm;  // with [ALARM] keys only
 };
 
 // True while a reading is told: the window shows one and it is not stale.

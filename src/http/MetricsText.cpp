@@ -21,6 +21,36 @@ void Sample(std::string& out, const char* name, const std::string& value) {
     out.append(name).append(" ").append(value).append("\n");
 }
 
+// One sample for each alarm that can be raised, so a rule can alert on korvelin_alarm == 1 alone,
+// and the limits beside them, so it needs no copy of KORVELIN.ini.
+void AlarmFamilies(std::string& out, const SnapshotAlarm& alarm) {
+    Family(out, "korvelin_alarm", "gauge", "1 while the alarm of the limit is raised, 0 otherwise.");
+    const auto raised = [&](const char* limit) {
+        out.append("korvelin_alarm{limit=\"").append(limit).append("\"} ");
+        out.append(alarm.State == QLatin1String(limit) ? "1\n" : "0\n");
+    };
+    if (alarm.High)
+        raised("high");
+    if (alarm.Low)
+        raised("low");
+    if (alarm.StaleSeconds > 0)
+        raised("stale");
+    if (alarm.High || alarm.Low) {
+        Family(out, "korvelin_alarm_limit_celsius", "gauge", "The alarm's limits in whole degrees.");
+        if (alarm.High)
+            out.append("korvelin_alarm_limit_celsius{limit=\"high\"} ")
+                .append(std::to_string(*alarm.High))
+                .append("\n");
+        if (alarm.Low)
+            out.append("korvelin_alarm_limit_celsius{limit=\"low\"} ").append(std::to_string(*alarm.Low)).append("\n");
+    }
+    if (alarm.StaleSeconds > 0) {
+        Family(out, "korvelin_alarm_stale_limit_seconds", "gauge",
+               "Seconds without a valid reading that raise the stale alarm.");
+        Sample(out, "korvelin_alarm_stale_limit_seconds", std::to_string(alarm.StaleSeconds));
+    }
+}
+
 }  // namespace
 
 std::string EscapedLabelValue(std::string_view value) {
@@ -79,5 +109,7 @@ std::string MetricsText(const CycleSnapshot& s) {
     Family(out, "korvelin_ticks_skipped_total", "counter",
            "Reading ticks that asked nothing because the previous read was still outstanding.");
     Sample(out, "korvelin_ticks_skipped_total", std::to_string(s.TicksSkippedTotal));
+    if (s.Alarm)
+        AlarmFamilies(out, *s.Alarm);
     return out;
 }

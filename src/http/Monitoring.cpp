@@ -70,6 +70,17 @@ void Monitoring::ReadingGone() {
 // Counted only: the failing write is told on stderr by the cycle, and the next reading publishes.
 void Monitoring::FileWriteFailed() { ++state_.FileWriteFailuresTotal; }
 
+void Monitoring::AlarmSetUp(const SnapshotAlarm& alarm) {
+    state_.Alarm = alarm;
+    Publish();
+}
+
+void Monitoring::AlarmChanged(const QString& state) {
+    if (state_.Alarm)
+        state_.Alarm->State = state;
+    Publish();
+}
+
 void Monitoring::Publish() {
     if (server_)
         box_->Put(std::make_shared<const CycleSnapshot>(state_));

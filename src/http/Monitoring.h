@@ -34,6 +34,8 @@ public:
     void TickSkipped();
     void ReadingGone();  // the reading shown is stale until the next one
     void FileWriteFailed();
+    void AlarmSetUp(const SnapshotAlarm& alarm);
+    void AlarmChanged(const QString& state);
 
 private:
     void Publish();

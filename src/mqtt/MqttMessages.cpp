@@ -37,14 +37,23 @@ QString SensorObjectId(const SensorDescription& sensor, const QString& machine) 
     return id;
 }
 
-QByteArray DiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic) {
-    const QString id = SensorObjectId(sensor, machine);
-    const QJsonObject device{
+namespace {
+
+// The device every entity of the sensor belongs to.
+QJsonObject DeviceObject(const SensorDescription& sensor, const QString& machine) {
+    return {
         {QStringLiteral("name"), QStringLiteral("Korvelin ") + machine},
         {QStringLiteral("model"), sensor.Product},
         {QStringLiteral("manufacturer"), sensor.Vendor},
-        {QStringLiteral("identifiers"), QJsonArray{id}},
+        {QStringLiteral("identifiers"), QJsonArray{SensorObjectId(sensor, machine)}},
     };
+}
+
+}  // namespace
+
+QByteArray DiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic) {
+    const QString id = SensorObjectId(sensor, machine);
+    const QJsonObject device = DeviceObject(sensor, machine);
     const QJsonObject config{
         {QStringLiteral("name"), QStringLiteral("Temperature")},
         {QStringLiteral("unique_id"), id},
@@ -55,6 +64,47 @@ QByteArray DiscoveryConfig(const SensorDescription& sensor, const QString& machi
         {QStringLiteral("state_class"), QStringLiteral("measurement")},
         {QStringLiteral("availability_topic"), topic + QStringLiteral("/availability")},
         {QStringLiteral("device"), device},
+    };
+    return QJsonDocument(config).toJson(QJsonDocument::Compact);
+}
+
+namespace {
+
+struct AlarmSensorLook {
+    const char* Word;  // on <Topic>/alarm
+    const char* Name;
+    const char* DeviceClass;
+};
+
+AlarmSensorLook LookOf(AlarmSensor alarm) {
+    switch (alarm) {
+    case AlarmSensor::Low:
+        return {"low", "Low temperature", "cold"};
+    case AlarmSensor::Stale:
+        return {"stale", "No reading", "problem"};
+    case AlarmSensor::High:
+        break;
+    }
+    return {"high", "High temperature", "heat"};
+}
+
+}  // namespace
+
+QString AlarmObjectId(const SensorDescription& sensor, const QString& machine, AlarmSensor alarm) {
+    return SensorObjectId(sensor, machine) + QStringLiteral("_alarm_") + QLatin1String(LookOf(alarm).Word);
+}
+
+QByteArray AlarmDiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic,
+                                AlarmSensor alarm) {
+    const AlarmSensorLook look = LookOf(alarm);
+    const QJsonObject config{
+        {QStringLiteral("name"), QLatin1String(look.Name)},
+        {QStringLiteral("unique_id"), AlarmObjectId(sensor, machine, alarm)},
+        {QStringLiteral("state_topic"), topic + QStringLiteral("/alarm")},
+        {QStringLiteral("value_template"),
+         QStringLiteral("{{ 'ON' if value == '%1' else 'OFF' }}").arg(QLatin1String(look.Word))},
+        {QStringLiteral("device_class"), QLatin1String(look.DeviceClass)},
+        {QStringLiteral("device"), DeviceObject(sensor, machine)},
     };
     return QJsonDocument(config).toJson(QJsonDocument::Compact);
 }

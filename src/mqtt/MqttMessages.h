@@ -29,3 +29,15 @@ QString SensorObjectId(const SensorDescription& sensor, const QString& machine);
 
 // Home Assistant's MQTT discovery config of the sensor's temperature.
 QByteArray DiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic);
+
+// The alarm's binary sensors in Home Assistant, each on while <Topic>/alarm says its word: "high"
+// (device class heat), "low" (cold), "stale" (problem).
+enum class AlarmSensor { High, Low, Stale };
+
+// The sensor's object id with the alarm's word after it: "korvelin_pc_16c0_05df_alarm_high".
+QString AlarmObjectId(const SensorDescription& sensor, const QString& machine, AlarmSensor alarm);
+
+// The discovery config of one of the alarm's binary sensors, on the temperature's device. It has no
+// availability topic: the alarm matters most while no reading is current.
+QByteArray AlarmDiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic,
+                                AlarmSensor alarm);

@@ -18,11 +18,26 @@ MqttPublisher::~MqttPublisher() = default;
 
 void MqttPublisher::Attached(const SensorDescription& sensor) {
     Availability(false);
-    if (settings_.Discovery)
-        link_->Keep((settings_.DiscoveryPrefix + QStringLiteral("/sensor/") + SensorObjectId(sensor, machine_) +
-                     QStringLiteral("/config"))
+    if (!settings_.Discovery)
+        return;
+    link_->Keep((settings_.DiscoveryPrefix + QStringLiteral("/sensor/") + SensorObjectId(sensor, machine_) +
+                 QStringLiteral("/config"))
+                    .toUtf8(),
+                DiscoveryConfig(sensor, machine_, settings_.Topic));
+    for (const AlarmSensor alarm : alarmSensors_)
+        link_->Keep((settings_.DiscoveryPrefix + QStringLiteral("/binary_sensor/") +
+                     AlarmObjectId(sensor, machine_, alarm) + QStringLiteral("/config"))
                         .toUtf8(),
-                    DiscoveryConfig(sensor, machine_, settings_.Topic));
+                    AlarmDiscoveryConfig(sensor, machine_, settings_.Topic, alarm));
+}
+
+void MqttPublisher::AlarmSetUp(const std::vector<AlarmSensor>& sensors) {
+    alarmSensors_ = sensors;
+    Alarm("ok");
+}
+
+void MqttPublisher::Alarm(const char* state) {
+    link_->Keep((settings_.Topic + QStringLiteral("/alarm")).toUtf8(), QByteArray(state));
 }
 
 void MqttPublisher::Reading(float value, const QString& text, const QDateTime& time, std::optional<float> raw) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class MqttLink;
 
@@ -21,6 +22,10 @@ public:
     void Reading(float value, const QString& text, const QDateTime& time, std::optional<float> raw = std::nullopt);
     void NoReading();
     void Close();
+    // With an alarm: its binary sensors told to discovery from the next attach on, and <Topic>/alarm
+    // kept as "ok" until Alarm says otherwise, so a state left by an earlier run does not stay.
+    void AlarmSetUp(const std::vector<AlarmSensor>& sensors);
+    void Alarm(const char* state);  // "ok", "high", "low", "stale", kept
 
     const MqttSettings& Settings() const { return settings_; }
 
@@ -29,5 +34,6 @@ private:
 
     MqttSettings settings_;
     QString machine_;
+    std::vector<AlarmSensor> alarmSensors_;
     std::unique_ptr<MqttLink> link_;
 };

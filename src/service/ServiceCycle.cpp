@@ -74,9 +74,13 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
         const AlarmLimits& limits = cycle.Alarm->Limits();
         line += "; ALARM High=" + Limit(limits.High) + " Low=" + Limit(limits.Low) +
                 " Repeat=" + std::to_string(limits.RepeatMinutes);
+        if (limits.StaleSeconds > 0)
+            line += " Stale=" + std::to_string(limits.StaleSeconds);
     } else {
         line += "; ALARM off";
     }
+    if (!cycle.AlarmCommand.isEmpty())
+        line += " Command=" + Quoted(cycle.AlarmCommand.join(u' '));
     return line + DescribeCalibration(cycle.Calibration);
 }
 
@@ -162,6 +166,10 @@ void ServiceCycle::ShowReading(const ::Reading& Reading, AlarmNotice Notice) {
 void ServiceCycle::ShowReadingGone(const QString& Reason) {
     shown_ = Shown::ReadingGone;
     Log::Warning("reading gone: " + Reason.toStdString());
+}
+
+void ServiceCycle::ShowAlarm(AlarmNotice Notice) {
+    Log::Change("alarm: " + AlarmMessage(Notice, {}, Cycle.Alarm->Limits()).toStdString());
 }
 
 void ServiceCycle::ShowError(const QString& Message) {

@@ -24,6 +24,7 @@ private:
     void ShowSensorAbsent() override;
     void ShowReading(const ::Reading& Reading, AlarmNotice Notice) override;
     void ShowReadingGone(const QString& Reason) override;
+    void ShowAlarm(AlarmNotice Notice) override;
     void ShowError(const QString& Message) override;
 
     void TellWaitingLater();

@@ -25,6 +25,8 @@ void TFormMain::ShowReadingInTray(const ::Reading& Reading, AlarmNotice Notice) 
         TrayIcon->ShowNumber(WholeDegrees(Reading), alarm);
 }
 
+void TFormMain::ShowAlarm(AlarmNotice Notice) { TrayIcon->Notify(AlarmMessage(Notice, {}, Cycle.Alarm->Limits())); }
+
 void TFormMain::ShowNoReadingInTray() {
     if (TrayTemperature)
         TrayIcon->ShowNumber({}, false);
