@@ -175,7 +175,8 @@ section "korvelin-hidlist shows the sensor"
 node=$(node_of "Korvelin Guest Thermo")
 block=$(hidlist_block "Korvelin Guest Thermo")
 expected=$(printf '%s\n' "  ProductName=Korvelin Guest Thermo" "  VendorName=" "  ProductID=1503" "  VendorID=5824" \
-  "  feature report length: 9" "  this user can open it: yes")
+  "  Port: none, not on a USB port of its own (only Port=* matches it)" "  feature report length: 9" \
+  "  this user can open it: yes")
 number=${block%%:*}
 if [[ $(head -n1 <<< "$block") == "$number: $node" && $(tail -n +2 <<< "$block") == "$expected" ]]; then
   ok "listed as number $number"
