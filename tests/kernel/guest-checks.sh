@@ -323,6 +323,13 @@ plug_twin() {
 reading() { [[ -s $work/$1/KORVELIN.dat ]] && dat_holds "$work/$1/KORVELIN.dat" "$2"; }
 reads() { wait_for 60 reading "$@"; }
 twins_said() { cat "$work"/korvelind-{port0,port1,any}.log; }
+attaches() { grep -c '^korvelind: device attached: ' "$work/korvelind-$1.log"; }
+# in_ports CELSIUS0 CELSIUS1 ATTACHES: once the third has taken the twin reported later and more than
+# an interval has passed, each of the two still reads the twin in its port, having attached no other
+in_ports() {
+  sleep 5
+  reading port0 "$1" && reading port1 "$2" && (($(attaches port0) == $3 && $(attaches port1) == $3))
+}
 port0=$(port_of_udc dummy_udc.0) port1=$(port_of_udc dummy_udc.1)
 twins=()
 for name in port0 port1 any; do
@@ -339,12 +346,12 @@ twin_a=$plugged
 reads any 23.50 || fail "the third korvelind does not read the first twin: $(twins_said)"
 plug_twin twin-b 1E 1 # 30.50 in port1
 twin_b=$plugged
-if reads port0 23.50 && reads port1 30.50; then
+if reads any 30.50; then ok "the third reads the twin reported later"; else fail "the third: $(twins_said)"; fi
+if reads port1 30.50 && in_ports 23.50 30.50 1; then
   ok "each reads the twin in its port ($port0, $port1)"
 else
   fail "the twins in their ports not read: $(twins_said)"
 fi
-if reads any 30.50; then ok "the third reads the twin reported later"; else fail "the third: $(twins_said)"; fi
 "$hidlist" > "$work/hidlist-twins.log"
 if grep -qx "  Port=$port0" "$work/hidlist-twins.log" && grep -qx "  Port=$port1" "$work/hidlist-twins.log"; then
   ok "korvelin-hidlist shows both ports"
@@ -372,12 +379,12 @@ plug_twin twin-b-swapped 1E 0 # now 30.50 in port0
 twin_b=$plugged
 plug_twin twin-a-swapped 17 1 # and 23.50 in port1
 twin_a=$plugged
-if reads port0 30.50 && reads port1 23.50; then
+if reads any 23.50; then ok "the third reads the twin reported later again"; else fail "the third after the swap: $(twins_said)"; fi
+if reads port1 23.50 && in_ports 30.50 23.50 2; then
   ok "swapped, each follows its port"
 else
   fail "after the swap: $(twins_said)"
 fi
-if reads any 23.50; then ok "the third reads the twin reported later again"; else fail "the third after the swap: $(twins_said)"; fi
 kill -TERM "${twins[@]}" "$twin_a" "$twin_b"
 wait "${twins[@]}" "$twin_a" "$twin_b"
 wait_for 10 no_gadgets_left || fail "the twins' gadgets were left behind"
