@@ -146,6 +146,36 @@ TEST(CycleSettings, TheWorkFolderIsCheckedForOwnFilesAndTheReadablePassword) {
     }
 }
 
+// A port the kernel never names is told, before the other keys' complaints, and kept as the filter
+// so that it matches no device rather than any.
+TEST(CycleSettings, APortThatIsNoUsbPortIsToldAndMatchesNothing) {
+    const std::string noPort = " is not a USB port as the kernel names one (as 1-1.2); no device is watched";
+    const struct {
+        const char* Ini;
+        const char* Port;
+        std::vector<std::string> Complaints;
+    } cases[] = {
+        {"", "*", {}},
+        {"[HID]\nPort=*\n", "*", {}},
+        {"[HID]\nPort=1-1.2\n", "1-1.2", {}},
+        {"[hid]\nport=3-2\n", "3-2", {}},
+        {"[HID]\nPort=\n", "", {"[HID] Port \"\"" + noPort}},
+        {"[HID]\nPort=usb1\n", "usb1", {"[HID] Port \"usb1\"" + noPort}},
+        {"[HID]\nPort=1-1.2:1.0\n", "1-1.2:1.0", {"[HID] Port \"1-1.2:1.0\"" + noPort}},
+        {"[HID]\nPort=\"1-1 \"\n", "1-1 ", {"[HID] Port \"1-1 \"" + noPort}},
+        {"[HID]\nPort=1-1*\n", "1-1*", {"[HID] Port \"1-1*\"" + noPort}},
+        {"[HID]\nPort=1-\x1b\n[HTTP]\nListen=x\n",
+         "1-\x1b",
+         {"[HID] Port \"1-\\x1b\"" + noPort, "[HTTP] Listen \"x\" has no port from 1 to 65535; nothing is served"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        const CycleSettings s = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), "", QStringLiteral("m"));
+        EXPECT_EQ(s.Filters.Port, QString::fromLatin1(c.Port));
+        EXPECT_EQ(s.Complaints, c.Complaints);
+    }
+}
+
 // The filters are the file's text whichever code page it is in.
 TEST(CycleSettings, FiltersAreDecodedAsTheFileIs) {
     const struct {

@@ -21,6 +21,18 @@ protected:
                form->VendorID->isEnabled();
     }
     bool Watching() const { return form->Cycle.TimerGetTemp->Enabled(); }
+    // One of several identical thermometers, told apart only by the port it is plugged into.
+    SimulatedHid::Sensor& PlugAt(const std::string& id, const QString& port) {
+        SimulatedHid::Sensor sensor;
+        sensor.Product = "Thermo";
+        sensor.Vendor = "Acme";
+        sensor.VendorId = 5824;
+        sensor.ProductId = 1503;
+        sensor.Port = port;
+        SimulatedHid::Sensor& plugged = hid->Plug(id, std::move(sensor));
+        Deliver();
+        return plugged;
+    }
 };
 
 TEST_F(Selection, AttachesTheFirstDeviceWhenEveryFilterIsAStar) {
@@ -72,6 +84,59 @@ TEST_F(Selection, FiltersCompareWholeTextsExactly) {
         EXPECT_EQ(Watching(), c.Attaches);
         EXPECT_EQ(sensor.Opens, c.Attaches ? 1 : 0) << "a device that does not match is never opened";
     }
+}
+
+TEST_F(Selection, APortFilterComparesTheWholePortBesideTheOtherFour) {
+    const struct {
+        const char* Ini;
+        const char* Port;  // the device's; empty: not on a USB port (uhid, Bluetooth)
+        bool Attaches;
+    } cases[] = {
+        {"", "1-1.2", true},
+        {"", "", true},
+        {"[HID]\nPort=*\n", "", true},
+        {"[HID]\nPort=1-1.2\n", "1-1.2", true},
+        {"[HID]\nPort=1-1.2\n", "1-1.2.3", false},  // behind a hub in that port
+        {"[HID]\nPort=1-1.2\n", "1-1", false},
+        {"[HID]\nPort=1-1.2\n", "2-1.2", false},
+        {"[HID]\nPort=1-1.2\n", "", false},
+        {"[HID]\nPort=\n", "", false},  // an empty port is no port, not the lack of one
+        {"[HID]\nPort=\"1-1.2 \"\n", "1-1.2", false},
+        {"[HID]\nPort=1-1.2\nProductName=Other\n", "1-1.2", false},
+        {"[HID]\nPort=1-1.2\nProductName=Thermo\n", "1-1.2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Ini) + " at \"" + c.Port + '"');
+        form.reset();
+        WriteSettings(c.Ini);
+        Start();
+        const SimulatedHid::Sensor& sensor = PlugAt("s1", QString::fromLatin1(c.Port));
+        EXPECT_EQ(Watching(), c.Attaches);
+        EXPECT_EQ(sensor.Opens, c.Attaches ? 1 : 0);
+    }
+}
+
+TEST_F(Selection, AChosenPortStaysTheFilterAndFollowsTheSensorInIt) {
+    WriteSettings("[HID]\nPort=1-2\n");
+    Start();
+    SimulatedHid::Sensor& fridge = PlugAt("fridge", "1-1");
+    EXPECT_FALSE(Watching());
+    SimulatedHid::Sensor& freezer = PlugAt("freezer", "1-2");
+    ASSERT_TRUE(Watching());
+    EXPECT_EQ(form->Cycle.Device->PhysicalDeviceObjectName(), freezer.Identity);
+    EXPECT_EQ(Edits(), QStringList({"Thermo", "Acme", "1503", "5824"}));  // the window shows what it always did
+    EXPECT_EQ(form->Cycle.Filters.Port, "1-2");
+
+    Unplug("fridge");
+    Unplug("freezer");
+    EXPECT_FALSE(Watching());
+    SimulatedHid::Sensor& movedFreezer = PlugAt("freezer", "1-1");
+    EXPECT_FALSE(Watching());
+    SimulatedHid::Sensor& movedFridge = PlugAt("fridge", "1-2");
+    ASSERT_TRUE(Watching());
+    EXPECT_EQ(form->Cycle.Device->PhysicalDeviceObjectName(), movedFridge.Identity);
+    EXPECT_EQ(movedFreezer.Opens, 0);
+    EXPECT_EQ(fridge.Opens, 0);
 }
 
 TEST_F(Selection, AStarPatternMatchesOnlyThatVeryText) {

@@ -302,6 +302,37 @@ TEST_F(ServiceCycleTest, TheServiceSaysOnceThatItWaitsForADeviceAndForWhich) {
         "korvelind: waiting for a device: ProductName=\"T\" VendorName=\"V\" ProductID=\"1503\" VendorID=\"5824\"\n");
 }
 
+// The port is told where the owner chose one, as the four filters are; without it the lines read
+// as they always did.
+TEST_F(ServiceCycleTest, AChosenPortIsToldBesideTheFilters) {
+    const struct {
+        const char* Ini;
+        std::string Port;  // as each line tells it
+    } cases[] = {{"[HID]\r\nProductID=1503\r\n", ""}, {"[HID]\r\nProductID=1503\r\nPort=1-2\r\n", " Port=\"1-2\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        cycle.reset();
+        WriteSettings(c.Ini);
+        testing::internal::CaptureStderr();
+        Start();
+        SimulatedHid::Sensor thermometer;
+        thermometer.Product = "T";
+        thermometer.ProductId = 1503;
+        thermometer.Port = "1-2";
+        hid->Plug("thermometer", thermometer);
+        QCoreApplication::processEvents();
+        cycle.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string filters = "ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"" + c.Port;
+        EXPECT_NE(said.find("korvelind: settings: HID " + filters + "; TIMERS "), std::string::npos) << said;
+        EXPECT_NE(said.find("korvelind: waiting for a device: " + filters + "\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("korvelind: device attached: ProductName=\"T\" VendorName=\"\" ProductID=1503 VendorID=0" +
+                            c.Port + "\n"),
+                  std::string::npos)
+            << said;
+    }
+}
+
 // A device's strings cannot fake the fields after them, nor pass a typed "\x1b" off as an escape.
 TEST_F(ServiceCycleTest, ADevicesStringsCannotFakeTheFieldsOfItsLine) {
     WriteSettings("[HID]\r\nProductID=1503\r\n");

@@ -72,6 +72,38 @@ TEST(UdevRule, OpensTheNodeToTheSeatsUserOrToTheServiceGroup) {
               UdevRule({"0003:16C0:05DF.000A", 0x16C0, 0x05DF, "Thermo", "Acme"}, RuleFor::Desktop));
 }
 
+// One of two identical sensors is told apart only by its port: the rule names the USB interface the
+// HID driver took in that port, so neither a device behind a hub there nor a Bluetooth adapter's
+// device matches it.
+TEST(UdevRule, APortRuleNamesTheInterfaceInThatPortForEitherAudience) {
+    const RuleDevice device{"0003:16C0:05DF.000A", 0x16C0, 0x05DF, "Thermo", "Acme", "1-1.2"};
+    const std::string steps =
+        "# Put these lines in that file as root, then run\n"
+        "#   udevadm control --reload-rules && udevadm trigger --subsystem-match=hidraw\n"
+        "# or plug the device in again.\n";
+    const std::string what =
+        " open the HID device in USB port 1-1.2, whichever it is (now \"Thermo\" by \"Acme\" (vendor id 5824, "
+        "product id 1503)).\n";
+    EXPECT_EQ(UdevRule(device, RuleFor::Desktop, RuleMatch::Port),
+              "# /etc/udev/rules.d/70-korvelin.rules\n# Lets the user at this machine" + what + steps +
+                  "SUBSYSTEM==\"hidraw\", KERNELS==\"1-1.2:*\", DRIVERS==\"usbhid\", TAG+=\"uaccess\"\n");
+    EXPECT_EQ(UdevRule(device, RuleFor::Service, RuleMatch::Port),
+              "# /etc/udev/rules.d/70-korvelin.rules\n# Lets the service korvelind" + what + steps +
+                  "SUBSYSTEM==\"hidraw\", KERNELS==\"1-1.2:*\", DRIVERS==\"usbhid\", GROUP=\"korvelin\", "
+                  "MODE=\"0660\"\n");
+    EXPECT_EQ(UdevRule(device), UdevRule(device, RuleFor::Desktop, RuleMatch::Ids)) << "the ids unless asked";
+}
+
+TEST(UdevRule, APortRuleIsRefusedForADeviceOnNoUsbPort) {
+    for (const char* port : {"", "usb1", "1-1.2\", MODE=\"0666", "1-1*", "1-1.2\n"}) {
+        SCOPED_TRACE(port);
+        const RuleDevice device{"0003:16C0:05DF.000A", 0x16C0, 0x05DF, "T", "V", QString::fromLatin1(port)};
+        EXPECT_THROW(UdevRule(device, RuleFor::Desktop, RuleMatch::Port), RuleRefusal);
+        EXPECT_THROW(UdevRule(device, RuleFor::Service, RuleMatch::Port), RuleRefusal);
+        EXPECT_NO_THROW(UdevRule(device));
+    }
+}
+
 TEST(UdevRule, RefusesADeviceWhoseKernelNameDoesNotCarryItsIds) {
     const char* names[] = {"",
                            "0003:16C0:05DE.000A",

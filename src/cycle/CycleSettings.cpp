@@ -3,6 +3,7 @@
 #include "cycle/AlarmCommandLine.h"
 #include "cycle/CalibrationSettings.h"
 #include "cycle/OutputTarget.h"
+#include "hid/UsbPort.h"
 #include "os/VisibleText.h"
 #include "settings/MonitoringSettingsReader.h"
 #include "settings/MqttSettingsReader.h"
@@ -54,6 +55,16 @@ const char* OwnFileAt(const std::string& path, const std::string& workDir) {
     return nullptr;
 }
 
+// A port the kernel would never name matches no device, so a typo watches nothing instead of
+// whichever sensor comes first.
+QString ReadPortFilter(const ProfileReader& ini, std::vector<std::string>& complaints) {
+    const QString port = ini.Text("HID", "Port", "*");
+    if (port != QLatin1String("*") && !IsUsbPort(port))
+        complaints.push_back("[HID] Port " + QuotedText(port.toStdString()) +
+                             " is not a USB port as the kernel names one (as 1-1.2); no device is watched");
+    return port;
+}
+
 // A week: longer than anyone waits for a reminder, short enough for any millisecond count.
 constexpr int32_t MaxRepeatMinutes = 7 * 24 * 60;
 
@@ -78,6 +89,7 @@ CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& wor
                       StaleSeconds(ini.ReadInteger("ALARM", "Stale", 0), settings.GetTempMs)};
 
     std::vector<std::string>& complaints = settings.Complaints;
+    settings.Filters.Port = ReadPortFilter(ini, complaints);
     settings.Machine = machine;
     settings.AlarmCommand = ReadAlarmCommand(ini, workDir, complaints);
     settings.Mqtt = ReadMqttSettings(ini, machine, complaints);

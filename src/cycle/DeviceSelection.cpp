@@ -8,12 +8,17 @@ namespace {
 // "*" accepts anything; any other filter must equal the value exactly, case and blanks included.
 bool Passes(const QString& filter, const QString& value) { return filter == QLatin1String("*") || filter == value; }
 
+// A device on no USB port passes only "*".
+bool PassesPort(const QString& filter, const QString& port) {
+    return filter == QLatin1String("*") || (!port.isEmpty() && filter == port);
+}
+
 }  // namespace
 
 bool ReadingCycle::Accepts(const HidDevice& HidDev) const {
     return Passes(Filters.ProductName, HidDev.GetProductName()) && Passes(Filters.VendorName, HidDev.GetVendorName()) &&
            Passes(Filters.ProductID, QString::number(HidDev.ProductID())) &&
-           Passes(Filters.VendorID, QString::number(HidDev.VendorID()));
+           Passes(Filters.VendorID, QString::number(HidDev.VendorID())) && PassesPort(Filters.Port, HidDev.Port());
 }
 
 void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
@@ -32,7 +37,7 @@ void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
     FeatureLength = HidDev->FeatureReportByteLength();
     TimerGetTemp->SetEnabled(true);
     Device->OpenFile();
-    Filters = {product, vendor, productId, vendorId};
+    Filters = {product, vendor, productId, vendorId, Filters.Port};
     face_.ShowAttached();
     const WatchedSensor sensor{product, vendor, HidDev->VendorID(), HidDev->ProductID()};
     Tell([&sensor](CycleObserver& output) { output.Attached(sensor); });

@@ -59,9 +59,11 @@ public:
     // tell no reading; the face keeps what it shows.
     static constexpr int ReadingAgeLimit = 3;
     // Which device is watched: "*" or the exact value, from KORVELIN.ini and then from the device
-    // last attached.
+    // last attached. The USB port is the owner's choice alone and never taken from a device: a
+    // sensor that moves to another port is another sensor.
     struct DeviceFilters {
         QString ProductName, VendorName, ProductID, VendorID;
+        QString Port = QStringLiteral("*");
     } Filters;
     std::optional<TemperatureAlarm> Alarm;  // set when a limit or [ALARM] Stale is
     Timer* TimerStale;                      // looks for the Stale alarm each second, with or without a device

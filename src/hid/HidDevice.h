@@ -22,6 +22,9 @@ public:
     // Identity: the same text for the whole time the device is present, a different text for every
     // other device present at the same time and for the same device after a replug.
     virtual QString PhysicalDeviceObjectName() const = 0;
+    // The USB port it is plugged into, as the kernel names it ("1-1.2"); empty for a device that is
+    // not on one.
+    virtual QString Port() const { return {}; }
 
     // Opening may fail; reads on an unopened device then fail too.
     void OpenFile();

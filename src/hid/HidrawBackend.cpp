@@ -1,6 +1,7 @@
 #include "hid/HidrawBackend.h"
 
 #include "hid/ReportDescriptor.h"
+#include "hid/UsbPort.h"
 
 #include <hidapi/hidapi.h>
 #include <libudev.h>
@@ -60,7 +61,8 @@ public:
           vendorId_(info.vendor_id),
           productId_(info.product_id),
           featureLength_(FeatureLengthOf(node_)),
-          identity_(IdentityOf(node_)) {}
+          identity_(IdentityOf(node_)),
+          port_(UsbPortOf(QFileInfo(SysfsDevice(node_)).canonicalFilePath())) {}
     ~HidrawDevice() override { Close(); }
 
     QString GetProductName() const override { return product_; }
@@ -69,6 +71,7 @@ public:
     uint16_t ProductID() const override { return productId_; }
     uint16_t FeatureReportByteLength() const override { return featureLength_; }
     QString PhysicalDeviceObjectName() const override { return identity_; }
+    QString Port() const override { return port_; }
 
 protected:
     QString Open() override {
@@ -94,7 +97,7 @@ protected:
 private:
     QString node_, product_, vendor_;
     uint16_t vendorId_, productId_, featureLength_;
-    QString identity_;
+    QString identity_, port_;
     hid_device* handle_ = nullptr;
 };
 

@@ -25,6 +25,11 @@ std::string DeviceValues(const QString& product, const QString& vendor, const QS
            " ProductID=" + productId.toStdString() + " VendorID=" + vendorId.toStdString();
 }
 
+// The port filter is told only where the owner chose one, so lines without it read as before.
+std::string PortFilter(const ReadingCycle::DeviceFilters& f) {
+    return f.Port == QLatin1String("*") ? std::string() : " Port=" + Quoted(f.Port);
+}
+
 std::string Limit(const std::optional<int32_t>& limit) { return limit ? std::to_string(*limit) : "none"; }
 
 // Six digits at most: the line through two points has the decimals' binary leftovers ("-1.0000000000000036").
@@ -61,7 +66,7 @@ std::string DescribeMqtt(const MqttPublisher* mqtt) {
 
 std::string DescribeFilters(const ReadingCycle::DeviceFilters& f) {
     return "ProductName=" + Quoted(f.ProductName) + " VendorName=" + Quoted(f.VendorName) +
-           " ProductID=" + Quoted(f.ProductID) + " VendorID=" + Quoted(f.VendorID);
+           " ProductID=" + Quoted(f.ProductID) + " VendorID=" + Quoted(f.VendorID) + PortFilter(f);
 }
 
 std::string DescribeSettings(const ReadingCycle& cycle) {
@@ -123,8 +128,10 @@ void ServiceCycle::Stop() { Cycle.StopCycle(); }
 
 void ServiceCycle::ShowAttached() {
     shown_ = Shown::Nothing;
-    Log::Change("device attached: " + DeviceValues(Cycle.Filters.ProductName, Cycle.Filters.VendorName,
-                                                   Cycle.Filters.ProductID, Cycle.Filters.VendorID));
+    Log::Change("device attached: " +
+                DeviceValues(Cycle.Filters.ProductName, Cycle.Filters.VendorName, Cycle.Filters.ProductID,
+                             Cycle.Filters.VendorID) +
+                PortFilter(Cycle.Filters));
     // Its reads fail from now on; each attach is another try.
     if (const QString failure = Cycle.Device->Failure(); !failure.isEmpty())
         Log::Warning("cannot open the device: " + failure.toStdString());

@@ -24,6 +24,7 @@ public:
     uint16_t ProductID() const override { return sensor_->ProductId; }
     uint16_t FeatureReportByteLength() const override { return sensor_->Feature; }
     QString PhysicalDeviceObjectName() const override { return sensor_->Identity; }
+    QString Port() const override { return sensor_->Port; }
 
 protected:
     QString Open() override {

@@ -30,6 +30,7 @@ public:
         int Refusal = 0;
         bool SettingUp = false;  // while set, its refusal may still change: it is listed as pending
         QString Identity;
+        QString Port;                          // the USB port it is plugged into; none when empty
         int Opens = 0, Closes = 0, Reads = 0;  // what the program did to it, for the tests
         bool Open = false;
         bool Present = true;

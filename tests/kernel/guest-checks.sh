@@ -4,8 +4,8 @@
 # carries real USB devices (two at once) and systemd-udevd announces them: the hidraw controller's
 # tests, the virtual sensor tool's refusals, the real program reading virtual sensors under Xvfb
 # (uhid, and USB ones told apart by their manufacturer strings or found by names in Cyrillic under the
-# C locale), korvelin-hidlist and its udev rule, and the service korvelind following a USB sensor's
-# hot-plug.
+# C locale), korvelin-hidlist and its udev rules, the service korvelind following a USB sensor's
+# hot-plug, and korvelind instances following the USB ports of two identical sensors.
 set -uo pipefail
 integration=$1 sensor=$2 hidlist=$3 korvelin=$4 korvelind=$5
 work=$(mktemp -d)
@@ -175,7 +175,8 @@ section "korvelin-hidlist shows the sensor"
 node=$(node_of "Korvelin Guest Thermo")
 block=$(hidlist_block "Korvelin Guest Thermo")
 expected=$(printf '%s\n' "  ProductName=Korvelin Guest Thermo" "  VendorName=" "  ProductID=1503" "  VendorID=5824" \
-  "  feature report length: 9" "  this user can open it: yes")
+  "  Port: none, not on a USB port of its own (only Port=* matches it)" "  feature report length: 9" \
+  "  this user can open it: yes")
 number=${block%%:*}
 if [[ $(head -n1 <<< "$block") == "$number: $node" && $(tail -n +2 <<< "$block") == "$expected" ]]; then
   ok "listed as number $number"
@@ -291,6 +292,102 @@ status=0
 wait "$service" || status=$?
 if ((status == 0)) && service_said stopped; then ok "ended by SIGTERM"; else fail "SIGTERM: status $status, $(cat "$work/korvelind.log")"; fi
 unplug "$plugged" "Korvelin Maker Korvelin Guest Service"
+
+section "two korvelind follow the ports of two identical USB sensors, a third the one reported later"
+# port_of_udc CONTROLLER: the USB port the host sees a gadget on that dummy_hcd controller in
+port_of_udc() {
+  local bus
+  bus=$(cd "/sys/devices/platform/dummy_hcd.${1#dummy_udc.}" && echo usb*)
+  echo "${bus#usb}-1"
+}
+# node_in_port PORT: the hidraw node of the HID device on that USB port's own interface
+node_in_port() {
+  local hidraw device
+  for hidraw in /sys/class/hidraw/*; do
+    device=$(readlink -f "$hidraw/device")
+    if [[ ${device%/*/*} == */"$1" ]]; then
+      echo "/dev/${hidraw##*/}"
+      return 0
+    fi
+  done
+  return 1
+}
+# plug_twin NAME WHOLE-DEGREES-HEX: a sensor alike in every string and id to the other, but its reading
+plug_twin() {
+  plug --usb "$1" '0 plug t vendor="Korvelin Maker" product="Korvelin Guest Twin" vid=5824 pid=1511' \
+    "0 report t 00 00 $2 08 55 AA 00 00 00"
+  wait_for 30 grep -q "on dummy_udc.$3\$" "$work/$1.log" || fail "$1 is not on dummy_udc.$3: $(cat "$work/$1.log")"
+}
+# reads FOLDER CELSIUS: the korvelind in FOLDER reads that, now or soon
+# shellcheck disable=SC2317 # called by wait_for
+reading() { [[ -s $work/$1/KORVELIN.dat ]] && dat_holds "$work/$1/KORVELIN.dat" "$2"; }
+reads() { wait_for 60 reading "$@"; }
+twins_said() { cat "$work"/korvelind-{port0,port1,any}.log; }
+attaches() { grep -c '^korvelind: device attached: ' "$work/korvelind-$1.log"; }
+# in_ports CELSIUS0 CELSIUS1 ATTACHES: once the third has taken the twin reported later and more than
+# an interval has passed, each of the two still reads the twin in its port, having attached no other
+in_ports() {
+  sleep 5
+  reading port0 "$1" && reading port1 "$2" && (($(attaches port0) == $3 && $(attaches port1) == $3))
+}
+port0=$(port_of_udc dummy_udc.0) port1=$(port_of_udc dummy_udc.1)
+twins=()
+for name in port0 port1 any; do
+  mkdir -m 700 "$work/$name" "$work/$name-runtime"
+  port=
+  [[ $name == any ]] || port="Port=${!name}"$'\r\n'
+  printf '[HID]\r\nProductName=Korvelin Guest Twin\r\n%s' "$port" > "$work/$name/KORVELIN.ini"
+  (cd "$work/$name" && RUNTIME_DIRECTORY=$work/$name-runtime exec "$korvelind") 2> "$work/korvelind-$name.log" &
+  started+=($!)
+  twins+=($!)
+done
+plug_twin twin-a 17 0 # 23.50 in port0
+twin_a=$plugged
+reads any 23.50 || fail "the third korvelind does not read the first twin: $(twins_said)"
+plug_twin twin-b 1E 1 # 30.50 in port1
+twin_b=$plugged
+if reads any 30.50; then ok "the third reads the twin reported later"; else fail "the third: $(twins_said)"; fi
+if reads port1 30.50 && in_ports 23.50 30.50 1; then
+  ok "each reads the twin in its port ($port0, $port1)"
+else
+  fail "the twins in their ports not read: $(twins_said)"
+fi
+"$hidlist" > "$work/hidlist-twins.log"
+if grep -qx "  Port=$port0" "$work/hidlist-twins.log" && grep -qx "  Port=$port1" "$work/hidlist-twins.log"; then
+  ok "korvelin-hidlist shows both ports"
+else
+  fail "the lister's list:"$'\n'"$(cat "$work/hidlist-twins.log")"
+fi
+node0=$(node_in_port "$port0") node1=$(node_in_port "$port1")
+number=$(sed -n "s|^\([0-9]*\): $node0\$|\1|p" "$work/hidlist-twins.log")
+"$hidlist" --udev-rule "$number" --port > /run/udev/rules.d/71-korvelin-port.rules
+udevadm control --reload-rules
+udevadm trigger --action=change --settle "$node0"
+udevadm trigger --action=change --settle "$node1"
+tagged_node() { udevadm info --query=property --name="$1" | grep -q '^CURRENT_TAGS=.*:uaccess:'; }
+if tagged_node "$node0" && ! tagged_node "$node1"; then
+  ok "the port's rule opens the twin in $port0 only"
+else
+  fail "the port's rule for $node0 (the other $node1):"$'\n'"$(cat /run/udev/rules.d/71-korvelin-port.rules)"
+fi
+rm /run/udev/rules.d/71-korvelin-port.rules
+udevadm control --reload-rules
+kill -TERM "$twin_a" "$twin_b"
+wait "$twin_a" "$twin_b"
+wait_for 10 gone "Korvelin Maker Korvelin Guest Twin" || fail "the twins did not leave"
+plug_twin twin-b-swapped 1E 0 # now 30.50 in port0
+twin_b=$plugged
+plug_twin twin-a-swapped 17 1 # and 23.50 in port1
+twin_a=$plugged
+if reads any 23.50; then ok "the third reads the twin reported later again"; else fail "the third after the swap: $(twins_said)"; fi
+if reads port1 23.50 && in_ports 30.50 23.50 2; then
+  ok "swapped, each follows its port"
+else
+  fail "after the swap: $(twins_said)"
+fi
+kill -TERM "${twins[@]}" "$twin_a" "$twin_b"
+wait "${twins[@]}" "$twin_a" "$twin_b"
+wait_for 10 no_gadgets_left || fail "the twins' gadgets were left behind"
 
 section "korvelind as a user who may not open its sensor says so once for each plug, with the reason"
 refused_dir=$(mktemp -d)

@@ -1,7 +1,7 @@
 // Lists the HID devices the program would see, in the order it would see them, with the values its
-// four filters compare, so that a sensor's settings can be copied from here. With --udev-rule N it
+// filters compare, so that a sensor's settings can be copied from here. With --udev-rule N it
 // prints the udev rule that lets the user at the machine open device N; with --service as well, the
-// rule that lets the service korvelind open it.
+// rule that lets the service korvelind open it; with --port, a rule for whatever is in N's USB port.
 #include "UdevRule.h"
 #include "hid/HidrawBackend.h"
 #include "os/CharacterLocale.h"
@@ -24,8 +24,12 @@ void PrintDevice(size_t number, const HidrawListing& entry) {
               << "  ProductName=" << Utf8(device.GetProductName()) << "\n"
               << "  VendorName=" << Utf8(device.GetVendorName()) << "\n"
               << "  ProductID=" << device.ProductID() << "\n"
-              << "  VendorID=" << device.VendorID() << "\n"
-              << "  feature report length: " << device.FeatureReportByteLength() << "\n"
+              << "  VendorID=" << device.VendorID() << "\n";
+    if (const QString port = device.Port(); port.isEmpty())
+        std::cout << "  Port: none, not on a USB port of its own (only Port=* matches it)\n";
+    else
+        std::cout << "  Port=" << Utf8(port) << "\n";
+    std::cout << "  feature report length: " << device.FeatureReportByteLength() << "\n"
               << "  this user can open it: ";
     if (entry.Openable)
         std::cout << "yes\n";
@@ -42,7 +46,7 @@ QString KernelName(const QString& node) {
 }
 
 int Usage() {
-    std::cerr << "usage: " << Name << " [--udev-rule N [--service]]\n";
+    std::cerr << "usage: " << Name << " [--udev-rule N [--service] [--port]]\n";
     return 2;
 }
 
@@ -64,11 +68,19 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (argc < 3 || argc > 4 || std::string(argv[1]) != "--udev-rule")
+    if (argc < 3 || std::string(argv[1]) != "--udev-rule")
         return Usage();
-    if (argc == 4 && std::string(argv[3]) != "--service")
-        return Usage();
-    const RuleFor audience = argc == 4 ? RuleFor::Service : RuleFor::Desktop;
+    RuleFor audience = RuleFor::Desktop;
+    RuleMatch match = RuleMatch::Ids;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--service" && audience == RuleFor::Desktop)
+            audience = RuleFor::Service;
+        else if (option == "--port" && match == RuleMatch::Ids)
+            match = RuleMatch::Port;
+        else
+            return Usage();
+    }
     size_t number = 0;
     try {
         size_t used = 0;
@@ -86,8 +98,8 @@ int main(int argc, char** argv) {
     const HidDevice& device = *entry.Device;
     try {
         std::cout << UdevRule({KernelName(entry.Node), device.VendorID(), device.ProductID(), device.GetProductName(),
-                               device.GetVendorName()},
-                              audience);
+                               device.GetVendorName(), device.Port()},
+                              audience, match);
     } catch (const RuleRefusal& refusal) {
         std::cerr << Name << ": no rule for device " << number << ": " << refusal.what() << "\n";
         return 2;
