@@ -16,6 +16,7 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
     Filters = settings.Filters;
     GetTempMs = settings.GetTempMs;
     Counter = settings.Counter;
+    FlushPresentFile = settings.FlushPresentFile;
     for (const std::string& complaint : settings.Complaints)
         Log::Warning(complaint);
     HttpListen = settings.HttpListen;

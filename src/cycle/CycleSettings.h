@@ -18,6 +18,7 @@ struct CycleSettings {
     ReadingCycle::DeviceFilters Filters;
     int32_t GetTempMs = 0;
     uint32_t Counter = 0;
+    bool FlushPresentFile = true;  // false only with [FILES] Flush=0
     AlarmLimits Alarm;
     std::optional<MqttSettings> Mqtt;  // none: nothing is published
     QString Machine;                   // the MQTT names are made of it

@@ -59,6 +59,8 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
     } else {
         line += "; ALARM off";
     }
+    if (!cycle.FlushPresentFile)
+        line += "; FILES Flush=0";
     return line;
 }
 
