@@ -176,6 +176,29 @@ TEST(CycleSettings, APortThatIsNoUsbPortIsToldAndMatchesNothing) {
     }
 }
 
+// Only Flush=0 spares KORVELIN.dat its flush; anything else, a number or not, keeps it.
+TEST(CycleSettings, OnlyFlushZeroLeavesThePresentFileUnflushed) {
+    const struct {
+        const char* Ini;
+        bool Flush;
+    } cases[] = {
+        {"", true},
+        {"[FILES]\nFlush=0", false},
+        {"[files]\nflush=0x0", false},
+        {"[FILES]\nFlush=1", true},
+        {"[FILES]\nFlush=2", true},
+        {"[FILES]\nFlush=no", true},
+        {"[FILES]\nFlush=", true},
+        {"[TIMERS]\nFlush=0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        const CycleSettings s = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), "", QStringLiteral("m"));
+        EXPECT_EQ(s.FlushPresentFile, c.Flush);
+        EXPECT_TRUE(s.Complaints.empty());
+    }
+}
+
 // The filters are the file's text whichever code page it is in.
 TEST(CycleSettings, FiltersAreDecodedAsTheFileIs) {
     const struct {

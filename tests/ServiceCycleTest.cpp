@@ -266,6 +266,31 @@ TEST_F(ServiceCycleTest, AMetricsFileThatIsOneOfKorvelinsOwnIsRefused) {
 
 // Nothing to watch yet: said once with what is waited for, not at every device that does not pass,
 // and again once the watched device has gone.
+// The settings line names [FILES] Flush only when it spares the current reading its flush, so the
+// line of every earlier KORVELIN.ini stays as it was.
+TEST_F(ServiceCycleTest, TheSettingsLineTellsAnUnflushedPresentFile) {
+    const struct {
+        const char* Settings;
+        const char* LineEnd;
+    } cases[] = {
+        {"", "; METRICS off; ALARM off\n"},
+        {"[FILES]\r\nFlush=1\r\n", "; METRICS off; ALARM off\n"},
+        {"[FILES]\r\nFlush=0\r\n", "; METRICS off; ALARM off; FILES Flush=0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Settings);
+        WriteSettings(c.Settings);
+        testing::internal::CaptureStderr();
+        Start();
+        cycle.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::size_t line = said.find("korvelind: settings: ");
+        ASSERT_NE(line, std::string::npos) << said;
+        const std::string settings = said.substr(line, said.find('\n', line) + 1 - line);
+        EXPECT_TRUE(settings.ends_with(c.LineEnd)) << settings;
+    }
+}
+
 TEST_F(ServiceCycleTest, TheServiceSaysOnceThatItWaitsForADeviceAndForWhich) {
     WriteSettings("[HID]\r\nProductID=1503\r\n");
     testing::internal::CaptureStderr();

@@ -22,6 +22,7 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
     GetTempMs = settings.GetTempMs;
     Counter = settings.Counter;
     Calibration = settings.Calibration;
+    FlushPresentFile = settings.FlushPresentFile;
     for (const std::string& complaint : settings.Complaints)
         Log::Warning(complaint);
     HttpListen = settings.HttpListen;

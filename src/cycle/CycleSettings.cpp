@@ -84,6 +84,7 @@ CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& wor
     settings.Filters = {text("ProductName"), text("VendorName"), text("ProductID"), text("VendorID")};
     settings.GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
     settings.Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
+    settings.FlushPresentFile = ini.ReadInteger("FILES", "Flush", 1) != 0;
     settings.Alarm = {ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
                       std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes),
                       StaleSeconds(ini.ReadInteger("ALARM", "Stale", 0), settings.GetTempMs)};

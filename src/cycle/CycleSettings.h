@@ -20,6 +20,7 @@ struct CycleSettings {
     ReadingCycle::DeviceFilters Filters;
     int32_t GetTempMs = 0;
     uint32_t Counter = 0;
+    bool FlushPresentFile = true;  // false only with [FILES] Flush=0
     AlarmLimits Alarm;
     // None: readings as the sensor sends them.
     std::optional<::Calibration> Calibration;

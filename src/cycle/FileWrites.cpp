@@ -114,14 +114,15 @@ void RemoveLeftovers(int directory, const std::string& name) {
 
 // Writes a temporary file named after `ours` and renames it over `name`.
 WriteResult ReplaceBeside(int directory, const std::string& ours, const std::string& name, mode_t mode,
-                          std::string_view content) {
+                          std::string_view content, Flush flush) {
     std::string temporary;
     FileDescriptor fd = CreateTemporary(directory, ours, temporary);
     if (!fd)
         return Failed();
-    // The content is on the disk before the new name is: after a power cut the file holds the old
-    // line or the new one, never nothing.
-    const bool written = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), content) && fdatasync(fd.Get()) == 0;
+    // Flushed, the content is on the disk before the new name is: after a power cut the file holds
+    // the old line or the new one, never nothing.
+    const bool written = fchmod(fd.Get(), mode) == 0 && WriteAll(fd.Get(), content) &&
+                         (flush == Flush::None || fdatasync(fd.Get()) == 0);
     WriteResult result = written ? WriteResult{true, 0} : Failed();
     if (!fd.Close() && result)
         result = Failed();
@@ -146,7 +147,7 @@ WriteResult RewriteInPlace(int fd, std::string_view content) {
     return {true, 0};
 }
 
-WriteResult Replace(const std::string& path, std::string_view content, std::optional<mode_t> wanted) {
+WriteResult Replace(const std::string& path, std::string_view content, std::optional<mode_t> wanted, Flush flush) {
     // A path that leads nowhere for a reason of our own (a link refused, too many links) has none
     // from the system.
     errno = 0;
@@ -170,7 +171,7 @@ WriteResult Replace(const std::string& path, std::string_view content, std::opti
     // Asked only for a new file: reading the umask takes two calls that set it.
     if (!mode)
         mode = NewFileMode();
-    const WriteResult beside = ReplaceBeside(directory, BaseName(path), target->Name, *mode, content);
+    const WriteResult beside = ReplaceBeside(directory, BaseName(path), target->Name, *mode, content, flush);
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
     if (beside || !current)
@@ -180,12 +181,12 @@ WriteResult Replace(const std::string& path, std::string_view content, std::opti
 
 }  // namespace
 
-WriteResult ReplaceFile(const std::string& path, std::string_view content) {
-    return Replace(path, content, std::nullopt);
+WriteResult ReplaceFile(const std::string& path, std::string_view content, Flush flush) {
+    return Replace(path, content, std::nullopt, flush);
 }
 
-WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
-    return Replace(path, content, mode);
+WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode, Flush flush) {
+    return Replace(path, content, mode, flush);
 }
 
 bool RemoveLeftoverTemporaries(const std::string& path) {

@@ -17,14 +17,22 @@ struct WriteResult {
     explicit operator bool() const { return Written; }
 };
 
+// Whether a replaced file's new content is on the disk before its new name is. Without the flush
+// the kernel writes it within its own interval: a reader or a kill still finds the old content or
+// the new one, but a power cut may leave an older one, and on a file system that does not write a
+// file renamed over another before the rename (ext4 does, unless mounted noauto_da_alloc) an empty
+// one. It spares the flash card a journal commit at every write.
+enum class Flush { BeforeRename, None };
+
 // Replaces the file's whole content at once: a reader, a kill or a power cut leaves the old content
 // or the new one, never an empty or half-written file. The new file keeps the old one's permission
 // bits, without setuid, setgid and sticky. When no temporary file can be made beside the file (a
 // directory the user may not write, a disk too full for a second copy) but the file itself may be
 // written, it is rewritten in place, without that promise.
-WriteResult ReplaceFile(const std::string& path, std::string_view content);
+WriteResult ReplaceFile(const std::string& path, std::string_view content, Flush flush = Flush::BeforeRename);
 // The same with these permission bits, whatever the old file had: for a file other users must read.
-WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
+WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
+                        Flush flush = Flush::BeforeRename);
 
 // Removes the temporary files a run killed in the middle of ReplaceFile left beside the file: regular
 // files of this user named as only ReplaceFile names them (".KORVELIN.dat.korvelin-tmp-" and six

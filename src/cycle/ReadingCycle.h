@@ -54,6 +54,7 @@ public:
     int32_t FeatureLength = 0;
     uint32_t Counter = 0;  // a setting, not a count: a history line every Counter readings
     uint32_t CounterTicks = 0;
+    bool FlushPresentFile = true;  // [FILES] Flush: KORVELIN.dat on the disk before its new name
     int32_t GetTempMs = 0;
     // Reading intervals without a valid report, whatever the cause, after which monitoring and MQTT
     // tell no reading; the face keeps what it shows.

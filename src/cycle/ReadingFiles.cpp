@@ -34,7 +34,7 @@ void ReadingCycle::Replace(const char* name, const std::string& line) {
     if (WorkDir.empty())
         return;
     const std::string path = WorkDir + '/' + name;
-    const WriteResult written = ReplaceFile(path, line);
+    const WriteResult written = ReplaceFile(path, line, FlushPresentFile ? Flush::BeforeRename : Flush::None);
     TellWrite(written, path, presentFailing_);
     if (!written)
         Tell([](CycleObserver& output) { output.FileWriteFailed(); });
@@ -54,8 +54,10 @@ void ReadingCycle::Append(const char* name, const std::string& line) {
         Tell([](CycleObserver& output) { output.FileWriteFailed(); });
 }
 
+// The metrics are a live view that nothing reads across a reboot: a power cut may leave them a few
+// seconds old, and a flush at every change would cost the disk more than both reading files do.
 void ReadingCycle::WriteMetricsFile(const std::string& path, const std::string& text) {
-    TellWrite(ReplaceFile(path, text, 0644), path, metricsFailing_);
+    TellWrite(ReplaceFile(path, text, 0644, Flush::None), path, metricsFailing_);
 }
 
 void ReadingCycle::WriteReadingFiles(const QString& ReadingText) {

@@ -86,6 +86,8 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
     }
     if (!cycle.AlarmCommand.isEmpty())
         line += " Command=" + Quoted(cycle.AlarmCommand.join(u' '));
+    if (!cycle.FlushPresentFile)
+        line += "; FILES Flush=0";
     return line + DescribeCalibration(cycle.Calibration);
 }
 
