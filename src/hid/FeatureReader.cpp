@@ -1,5 +1,8 @@
 #include "hid/FeatureReader.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <QMetaObject>
 #include <atomic>
 #include <chrono>
@@ -63,6 +66,7 @@ void FeatureReader::Read(HidDevice& device, int length, size_t size, Done done) 
     if (busy_)
         return;
     busy_ = true;
+    KeepReaderBeside();
     std::vector<uint8_t> buffer(std::max(size, static_cast<size_t>(std::max(length, 0))), 0);
     std::unique_lock lock(shared_->Mutex);
     shared_->Pending = Shared::Job{device.shared_from_this(), length, std::move(buffer), std::move(done)};
@@ -87,6 +91,17 @@ void FeatureReader::Read(HidDevice& device, int length, size_t size, Done done) 
     shared_->Answer.reset();
     busy_ = false;
     answer.Finished(std::move(answer.Buffer));
+}
+
+void FeatureReader::KeepReaderBeside() {
+    const int processor = sched_getcpu();
+    if (processor < 0 || processor == readerProcessor_)
+        return;
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(processor, &only);
+    if (pthread_setaffinity_np(shared_->Thread.native_handle(), sizeof only, &only) == 0)
+        readerProcessor_ = processor;
 }
 
 void FeatureReader::Work(std::shared_ptr<Shared> shared) {
