@@ -155,16 +155,14 @@ WriteResult Replace(const std::string& path, std::string_view content, std::opti
     if (!target)
         return Failed();
     const int directory = target->Directory.Get();
-    FileDescriptor current;
     std::optional<mode_t> mode = wanted;
     if (const std::optional<struct stat>& old = target->Entry) {
         if (!S_ISREG(old->st_mode))
             return {};
-        // The directory may allow replacing a file the user may not write: it is kept as it is.
-        WriteResult failure;
-        current = OpenRegular(directory, target->Name, 0, failure);
-        if (!current)
-            return failure;
+        // The directory may allow replacing a file the user may not write: it is kept as it is. Asked
+        // without opening it, which would cost the reading two more calls for a file it rarely needs.
+        if (faccessat(directory, target->Name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+            return Failed();
         if (!mode)
             mode = old->st_mode & 0777;
     }
@@ -174,9 +172,11 @@ WriteResult Replace(const std::string& path, std::string_view content, std::opti
     const WriteResult beside = ReplaceBeside(directory, BaseName(path), target->Name, *mode, content, flush);
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
-    if (beside || !current)
+    if (beside || !target->Entry)
         return beside;
-    return RewriteInPlace(current.Get(), content);
+    WriteResult failure;
+    const FileDescriptor current = OpenRegular(directory, target->Name, 0, failure);
+    return current ? RewriteInPlace(current.Get(), content) : failure;
 }
 
 }  // namespace
@@ -213,8 +213,6 @@ WriteResult AppendToFile(const std::string& path, std::string_view bytes) {
         OpenRegular(directory, target->Name, target->Entry ? O_APPEND : O_APPEND | O_CREAT | O_EXCL, failure);
     if (!fd)
         return failure;
-    struct stat before {};
-    fstat(fd.Get(), &before);
     // One write call, so the line lands whole at the end even when another program appends too.
     const ssize_t written = write(fd.Get(), bytes.data(), bytes.size());
     WriteResult result{true, 0};
@@ -225,10 +223,12 @@ WriteResult AppendToFile(const std::string& path, std::string_view bytes) {
         // A disk that fills up mid-line would leave half a line for the readers: take it back. A
         // short write tells no reason; writing the rest does (no space, the file-size limit). Where
         // even taking it back fails nothing more can be done: the write is told as failed either way.
+        // Where the line began is asked only then: O_APPEND left the offset at the end of its part.
         if (written > 0) {
+            const off_t lineStart = lseek(fd.Get(), 0, SEEK_CUR) - written;
             if (write(fd.Get(), bytes.data() + written, bytes.size() - static_cast<size_t>(written)) < 0)
                 result = Failed();
-            [[maybe_unused]] const int undone = ftruncate(fd.Get(), before.st_size);
+            [[maybe_unused]] const int undone = ftruncate(fd.Get(), lineStart);
         }
     }
     // The file's new size can reach the disk without its bytes, carried by any journal commit: the

@@ -34,7 +34,12 @@ private:
     static constexpr std::chrono::microseconds WatchForAnswer{100};
     struct Shared;
     static void Work(std::shared_ptr<Shared> shared);
+    // Moves the reading thread to the processor this thread runs on, when it has changed: waking a
+    // thread on a processor gone idle costs more than the whole read, and this thread only watches
+    // for the answer meanwhile.
+    void KeepReaderBeside();
 
     std::shared_ptr<Shared> shared_;
     bool busy_ = false;
+    int readerProcessor_ = -1;  // where the reading thread was last kept; -1: where it started
 };
