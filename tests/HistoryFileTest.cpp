@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <sys/stat.h>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -83,9 +83,9 @@ TEST(HistoryLine, ReadsTheProgramsLinesAndNothingElse) {
         if (!line)
             continue;
         const LocalTime& t = line->Stamp;
-        EXPECT_EQ((std::vector{t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second}),
-                  (std::vector{c.Stamp->Year, c.Stamp->Month, c.Stamp->Day, c.Stamp->Hour, c.Stamp->Minute,
-                               c.Stamp->Second}))
+        EXPECT_EQ(
+            (std::vector{t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second}),
+            (std::vector{c.Stamp->Year, c.Stamp->Month, c.Stamp->Day, c.Stamp->Hour, c.Stamp->Minute, c.Stamp->Second}))
             << c.Line;
         EXPECT_EQ(line->Value, c.Value) << c.Line;
     }
@@ -103,7 +103,10 @@ TEST(LocalInstants, PlacesEachLocalTimeUnderTheZonesRulesInForce) {
         {Berlin, {{2026, 4, 5, 14, 0, 0}}, {1775390400}},
         // The hour from 02:00 comes twice: in summer time, then an hour later in winter time.
         {Berlin,
-         {{2026, 10, 25, 1, 59, 58}, {2026, 10, 25, 2, 59, 58}, {2026, 10, 25, 2, 0, 0}, {2026, 10, 25, 2, 30, 0},
+         {{2026, 10, 25, 1, 59, 58},
+          {2026, 10, 25, 2, 59, 58},
+          {2026, 10, 25, 2, 0, 0},
+          {2026, 10, 25, 2, 30, 0},
           {2026, 10, 25, 3, 0, 0}},
          {1792886398, 1792889998, 1792890000, 1792891800, 1792893600}},
         // The program was not running in the first pass: the line is the first that could be.
@@ -120,8 +123,13 @@ TEST(LocalInstants, PlacesEachLocalTimeUnderTheZonesRulesInForce) {
          {{2014, 10, 26, 1, 59, 59}, {2014, 10, 26, 1, 0, 0}, {2014, 10, 26, 2, 0, 0}},
          {1414274399, 1414274400, 1414278000}},
         {"UTC0",
-         {{2026, 2, 29, 0, 0, 0}, {2024, 2, 29, 0, 0, 0}, {2026, 4, 31, 0, 0, 0}, {2026, 13, 1, 0, 0, 0},
-          {2026, 1, 1, 24, 0, 0}, {2026, 1, 1, 0, 60, 0}, {2026, 1, 0, 0, 0, 0}},
+         {{2026, 2, 29, 0, 0, 0},
+          {2024, 2, 29, 0, 0, 0},
+          {2026, 4, 31, 0, 0, 0},
+          {2026, 13, 1, 0, 0, 0},
+          {2026, 1, 1, 24, 0, 0},
+          {2026, 1, 1, 0, 60, 0},
+          {2026, 1, 0, 0, 0, 0}},
          {std::nullopt, 1709164800, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}},
     };
     for (const auto& c : cases) {
@@ -163,20 +171,30 @@ TEST_F(HistoryFileReading, SkipsAndCountsDamagedLinesAndReadsTheRest) {
         std::vector<std::pair<int64_t, float>> Points;
         uint64_t Skipped;
     } cases[] = {
-        {"good", "05.04.2026, 12:00:00, 21.50\r\n05.04.2026, 12:01:00, 22.00\r\n",
-         {{1775390400, 21.5f}, {1775390460, 22.0f}}, 0},
-        {"no final line break", "05.04.2026, 12:00:00, 21.50\r\n05.04.2026, 12:01:00, 22.00",
-         {{1775390400, 21.5f}, {1775390460, 22.0f}}, 0},
-        {"bare line feeds", "05.04.2026, 12:00:00, 21.50\n05.04.2026, 12:01:00, 22.00\n",
-         {{1775390400, 21.5f}, {1775390460, 22.0f}}, 0},
+        {"good",
+         "05.04.2026, 12:00:00, 21.50\r\n05.04.2026, 12:01:00, 22.00\r\n",
+         {{1775390400, 21.5f}, {1775390460, 22.0f}},
+         0},
+        {"no final line break",
+         "05.04.2026, 12:00:00, 21.50\r\n05.04.2026, 12:01:00, 22.00",
+         {{1775390400, 21.5f}, {1775390460, 22.0f}},
+         0},
+        {"bare line feeds",
+         "05.04.2026, 12:00:00, 21.50\n05.04.2026, 12:01:00, 22.00\n",
+         {{1775390400, 21.5f}, {1775390460, 22.0f}},
+         0},
         {"damaged between good ones",
          "05.04.2026, 12:00:00, 21.50\r\n\r\nrubbish\r\n05.04.2026, 12:00:3\r\n05.04.2026, 12:01:00, 22.00\r\n",
-         {{1775390400, 21.5f}, {1775390460, 22.0f}}, 3},
-        {"a line too long, over pieces of the read", "05.04.2026, 12:00:00, 21.50\r\n" + longLine +
-                                                         "05.04.2026, 12:01:00, 22.00\r\n",
-         {{1775390400, 21.5f}, {1775390460, 22.0f}}, 1},
-        {"a line too long at the end", "05.04.2026, 12:00:00, 21.50\r\n" + std::string(70000, 'x'),
-         {{1775390400, 21.5f}}, 1},
+         {{1775390400, 21.5f}, {1775390460, 22.0f}},
+         3},
+        {"a line too long, over pieces of the read",
+         "05.04.2026, 12:00:00, 21.50\r\n" + longLine + "05.04.2026, 12:01:00, 22.00\r\n",
+         {{1775390400, 21.5f}, {1775390460, 22.0f}},
+         1},
+        {"a line too long at the end",
+         "05.04.2026, 12:00:00, 21.50\r\n" + std::string(70000, 'x'),
+         {{1775390400, 21.5f}},
+         1},
         {"cut short at the end", "05.04.2026, 12:00:00, 21.50\r\n05.04.2026, 12:0", {{1775390400, 21.5f}}, 1},
         {"before 1970", "31.12.1969, 23:59:59, 21.50\r\n", {}, 1},
         {"empty", "", {}, 0},
@@ -189,14 +207,15 @@ TEST_F(HistoryFileReading, SkipsAndCountsDamagedLinesAndReadsTheRest) {
 }
 
 TEST_F(HistoryFileReading, KeepsEachMinutesLowestAndHighestInTheirOrder) {
-    const FileHistory history = Read(Write("05.04.2026, 12:00:00, 21.50\r\n"
-                                           "05.04.2026, 12:00:10, 25.00\r\n"
-                                           "05.04.2026, 12:00:20, 19.00\r\n"
-                                           "05.04.2026, 12:00:30, 22.00\r\n"
-                                           "05.04.2026, 12:01:00, 22.00\r\n"
-                                           "05.04.2026, 12:01:30, 22.00\r\n"));
-    EXPECT_EQ(PointsOf(history), (std::vector<std::pair<int64_t, float>>{
-                                     {1775390410, 25.0f}, {1775390420, 19.0f}, {1775390460, 22.0f}}));
+    const FileHistory history =
+        Read(Write("05.04.2026, 12:00:00, 21.50\r\n"
+                   "05.04.2026, 12:00:10, 25.00\r\n"
+                   "05.04.2026, 12:00:20, 19.00\r\n"
+                   "05.04.2026, 12:00:30, 22.00\r\n"
+                   "05.04.2026, 12:01:00, 22.00\r\n"
+                   "05.04.2026, 12:01:30, 22.00\r\n"));
+    EXPECT_EQ(PointsOf(history),
+              (std::vector<std::pair<int64_t, float>>{{1775390410, 25.0f}, {1775390420, 19.0f}, {1775390460, 22.0f}}));
     EXPECT_EQ(history.Lines, 6u);
 }
 

@@ -24,10 +24,10 @@ inline bool MakeHistoryFile(const std::string& path, int64_t first, int64_t step
         const int64_t ofDay = instant % 86400;
         const int64_t sixteenths = -156 + (ofDay < 43200 ? ofDay : 86400 - ofDay) * 640 / 43200;
         const int64_t magnitude = sixteenths < 0 ? -sixteenths : sixteenths;
-        const int length = std::snprintf(line, sizeof line, "%02d.%02d.%d, %02d:%02d:%02d, %s%d.%02d\r\n", local.tm_mday,
-                                         local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min,
-                                         local.tm_sec, sixteenths < 0 ? "-" : "", static_cast<int>(magnitude / 16),
-                                         static_cast<int>(magnitude % 16 * 625 / 100));
+        const int length = std::snprintf(
+            line, sizeof line, "%02d.%02d.%d, %02d:%02d:%02d, %s%d.%02d\r\n", local.tm_mday, local.tm_mon + 1,
+            local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, sixteenths < 0 ? "-" : "",
+            static_cast<int>(magnitude / 16), static_cast<int>(magnitude % 16 * 625 / 100));
         piece.append(line, static_cast<size_t>(length));
         if (piece.size() > (1 << 20) - 64) {
             std::fwrite(piece.data(), 1, piece.size(), file);
