@@ -51,6 +51,13 @@ TEST(HistoryLine, ReadsTheProgramsLinesAndNothingElse) {
         {"31.12.2026, 23:59:59, -0.50\r", LocalTime{2026, 12, 31, 23, 59, 59}, -0.5f},
         {"01.01.2027, 00:00:00, 125.94\r", LocalTime{2027, 1, 1, 0, 0, 0}, 125.9f},  // cut to tenths, as charted
         {"01.01.2027, 00:00:00, -55.06", LocalTime{2027, 1, 1, 0, 0, 0}, -55.0f},
+        // No sixteenths are written "0"; a sensor's sixteenths beyond 15 as three or four digits.
+        {"01.01.2027, 00:00:00, 24.0\r", LocalTime{2027, 1, 1, 0, 0, 0}, 24.0f},
+        {"01.01.2027, 00:00:00, -0.0", LocalTime{2027, 1, 1, 0, 0, 0}, -0.0f},
+        {"01.01.2027, 00:00:00, 23.100", LocalTime{2027, 1, 1, 0, 0, 0}, 24.0f},
+        {"01.01.2027, 00:00:00, 255.1593", LocalTime{2027, 1, 1, 0, 0, 0}, 270.9f},
+        {"01.01.2027, 00:00:00, 23.", std::nullopt, 0},
+        {"01.01.2027, 00:00:00, 23.15930", std::nullopt, 0},
         {"05.03.2009, 09:07:03, 23.50\xB0"
          "C\r",
          LocalTime{2009, 3, 5, 9, 7, 3}, 23.5f},  // a line of KORVELIN.dat
@@ -60,7 +67,7 @@ TEST(HistoryLine, ReadsTheProgramsLinesAndNothingElse) {
         {"", std::nullopt, 0},
         {"\r", std::nullopt, 0},
         {"05.03.2009, 09:07:03, 23.50\r\r", std::nullopt, 0},
-        {"05.03.2009, 09:07:03, 23.5", std::nullopt, 0},
+        {"05.03.2009, 09:07:03, 23.5", std::nullopt, 0},  // one digit only when it is 0
         {"05.03.2009, 09:07:03, 23,50", std::nullopt, 0},
         {"05.03.2009, 09:07:03, 1234.50", std::nullopt, 0},
         {"05.03.2009, 09:07:03, +23.50", std::nullopt, 0},

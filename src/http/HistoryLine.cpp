@@ -13,14 +13,17 @@ public:
         at_ += expected.size();
         return true;
     }
-    // Between least and most decimal digits.
-    bool Digits(size_t least, size_t most, int& value) {
+    // Between least and most decimal digits, and where they were.
+    bool Digits(size_t least, size_t most, int& value, std::string_view* digits = nullptr) {
         value = 0;
         size_t count = 0;
+        const size_t first = at_;
         while (count < most && at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
             value = value * 10 + (text_[at_++] - '0');
             ++count;
         }
+        if (digits)
+            *digits = text_.substr(first, count);
         return count >= least && !(at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9');
     }
 
@@ -43,15 +46,18 @@ std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {
           in.Digits(2, 2, t.Minute) && in.Take(":") && in.Digits(2, 2, t.Second) && in.Take(", ")))
         return std::nullopt;
     const bool negative = in.Take("-");
-    // The sensor's whole degrees are one byte, its fraction two digits.
-    if (!in.Digits(1, 3, whole) || !in.Take(".") || !in.Digits(2, 2, hundredths))
+    // The sensor's whole degrees are one byte; its sixteenths are written as hundredths, "0" when
+    // none, else at least two digits, and as many as a sensor's larger values give.
+    std::string_view fraction;
+    if (!in.Digits(1, 3, whole) || !in.Take(".") || !in.Digits(1, 4, hundredths, &fraction) ||
+        (fraction.size() == 1 && hundredths != 0))
         return std::nullopt;
     in.Take(
         "\xB0"
         "C");
     if (!in.Done())
         return std::nullopt;
-    // Cut to tenths as the reading cycle charts it.
+    // Cut to tenths as the reading cycle charts it: whole degrees and sixteenths, truncated.
     parsed.Value = static_cast<float>((whole * 10 + hundredths / 10) / 10.0);
     if (negative)
         parsed.Value = -parsed.Value;
