@@ -16,9 +16,9 @@ struct HistorySpan {
 // The values of from= and to=: nothing when one is given and is no decimal number.
 std::optional<HistorySpan> HistorySpanOf(const char* from, const char* to);
 
-// The most buckets a span is thinned into, two points each: a span of more points than twice this
-// costs an answer of no more, a year as a day.
-constexpr int64_t SpanBuckets = 2000;
+// The most buckets a span is thinned into, two points each: an answer holds no more points than a
+// day of the history file at a line a second or more, whatever its span.
+constexpr int64_t SpanBuckets = 1440;
 
 // /api/history?from=T1&to=T2: {"points":[[1236233223,23.5],...],"from":1236200000,"to":1236290000,
 // "bucket":0,"skipped":0,"loading":false}. The points of the history file (nothing while `file` is
