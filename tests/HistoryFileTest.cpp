@@ -235,6 +235,28 @@ TEST_F(HistoryFileReading, LeavesLinesOlderThanTheLimitAndWhatWasWrittenAfterThe
     EXPECT_EQ(history.Skipped, 0u);
 }
 
+// Years of lines before the kept days are passed over, not read: a line damaged among them is
+// never seen, and a damaged line among the kept ones is.
+TEST_F(HistoryFileReading, ReadsOnlyTheKeptDaysOfALongFile) {
+    const int64_t now = 1775390400, step = 600, lines = 900 * 86400 / step;
+    const std::string path = dir_.filePath("KORVELIN.csv").toStdString();
+    ASSERT_TRUE(MakeHistoryFile(path, now - 900 * 86400, step, lines));
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t middle = bytes.size() / 2, last = bytes.size() - 29 * 10;
+    const std::string withDamage = "rubbish\r\n" + bytes.substr(0, middle) + "\r\nrubbish\r\n" +
+                                   bytes.substr(middle, last - middle) + "rubbish\r\n" + bytes.substr(last);
+    const FileHistory history = Read(Write(withDamage), now - FileHistory::KeptSeconds);
+    EXPECT_EQ(history.Skipped, 1u);
+    EXPECT_EQ(history.Lines, static_cast<uint64_t>(FileHistory::KeptSeconds / step));
+    ASSERT_FALSE(history.Points.empty());
+    EXPECT_EQ(history.Points.front().Time, now - FileHistory::KeptSeconds);
+    EXPECT_EQ(history.Points.back().Time, now - step);
+}
+
 TEST_F(HistoryFileReading, OpensOnlyARegularFile) {
     EXPECT_FALSE(OpenHistoryFile(dir_.filePath("missing").toStdString()).File);
     EXPECT_FALSE(OpenHistoryFile(dir_.path().toStdString()).File);

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -51,6 +53,40 @@ private:
     ExtremesThinner thinner_;
 };
 
+// The instant of the first whole line from the offset on, within a few lines; nothing when none there
+// holds a reading.
+std::optional<int64_t> InstantAt(const OpenedHistoryFile& file, uint64_t offset) {
+    char bytes[4 * LongestLine];
+    const ssize_t got = ::pread(file.File.Get(), bytes, sizeof bytes, static_cast<off_t>(offset));
+    if (got <= 0)
+        return std::nullopt;
+    const std::string_view text(bytes, static_cast<size_t>(got));
+    size_t start = offset == 0 ? 0 : text.find('\n');
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    start += offset == 0 ? 0 : 1;
+    for (size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1)
+        if (const std::optional<HistoryLine> line = ParseHistoryLine(text.substr(start, end - start)))
+            return LocalInstants().Next(line->Stamp);
+    return std::nullopt;
+}
+
+// Where the lines from `since` on begin, found by halving the file on its stamps, so years of lines
+// before the kept days are not read: the lines come in time order, and a day's margin covers the
+// zone's changes and a clock set a little back. Where no line can be read the search stops, and more
+// is read.
+uint64_t StartOffset(const OpenedHistoryFile& file, int64_t since) {
+    uint64_t low = 0, high = file.Size;  // every line before low is older than the margin
+    while (high - low > Piece) {
+        const uint64_t middle = low + (high - low) / 2;
+        const std::optional<int64_t> instant = InstantAt(file, middle);
+        if (!instant)
+            break;
+        (*instant < since - 86400 ? low : high) = middle;
+    }
+    return low;
+}
+
 }  // namespace
 
 OpenedHistoryFile OpenHistoryFile(const std::string& path) {
@@ -68,9 +104,9 @@ FileHistory ReadHistoryFile(const OpenedHistoryFile& file, int64_t since, std::s
         return history;
     LineReader reader(since, history);
     std::string buffer(Piece + LongestLine, '\0');
-    size_t held = 0;        // bytes of the line in progress at the buffer's start
-    bool overlong = false;  // the line in progress is too long and is being passed over
-    uint64_t offset = 0;
+    size_t held = 0;  // bytes of the line in progress at the buffer's start
+    uint64_t offset = StartOffset(file, since);
+    bool overlong = offset > 0;  // the line in progress is passed over: too long, or begun before offset
     while (offset < file.Size && !stop.stop_requested()) {
         const size_t wanted = static_cast<size_t>(std::min<uint64_t>(Piece, file.Size - offset));
         const ssize_t got = ::pread(file.File.Get(), buffer.data() + held, wanted, static_cast<off_t>(offset));
