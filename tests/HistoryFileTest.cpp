@@ -58,6 +58,8 @@ TEST(HistoryLine, ReadsTheProgramsLinesAndNothingElse) {
         {"01.01.2027, 00:00:00, 255.1593", LocalTime{2027, 1, 1, 0, 0, 0}, 270.9f},
         {"01.01.2027, 00:00:00, 23.", std::nullopt, 0},
         {"01.01.2027, 00:00:00, 23.15930", std::nullopt, 0},
+        {"01.01.2027, 00:00:00, 255.1594", std::nullopt, 0},  // beyond any report's bytes
+        {"01.01.2027, 00:00:00, 256.00", std::nullopt, 0},
         {"05.03.2009, 09:07:03, 23.50\xB0"
          "C\r",
          LocalTime{2009, 3, 5, 9, 7, 3}, 23.5f},  // a line of KORVELIN.dat

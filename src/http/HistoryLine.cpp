@@ -32,6 +32,9 @@ private:
     size_t at_ = 0;
 };
 
+// What 255 sixteenths, the most a report's byte holds, are written as.
+constexpr int MostHundredths = 255 * 625 / 100;
+
 }  // namespace
 
 std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {
@@ -50,7 +53,7 @@ std::optional<HistoryLine> ParseHistoryLine(std::string_view line) {
     // none, else at least two digits, and as many as a sensor's larger values give.
     std::string_view fraction;
     if (!in.Digits(1, 3, whole) || !in.Take(".") || !in.Digits(1, 4, hundredths, &fraction) ||
-        (fraction.size() == 1 && hundredths != 0))
+        (fraction.size() == 1 && hundredths != 0) || whole > 255 || hundredths > MostHundredths)
         return std::nullopt;
     in.Take(
         "\xB0"
