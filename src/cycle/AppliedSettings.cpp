@@ -39,7 +39,8 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
         if (!settings.MetricsTextFile.empty())
             writer = [this, path = settings.MetricsTextFile](const std::string& text) { WriteMetricsFile(path, text); };
         Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
-            settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer))));
+            settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer),
+            WorkDir.empty() ? std::string() : WorkDir + "/KORVELIN.csv")));
     }
     AlarmCommand = settings.AlarmCommand;
     if (!AlarmCommand.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/RunArchive.h"
 #include "http/SharedHistory.h"
 
 #include <QString>
@@ -39,6 +40,7 @@ struct CycleSnapshot {
     bool Stale = false;
     uint64_t TicksSkippedTotal = 0;      // ticks that asked no read, one being still outstanding
     SharedHistory History;               // the last SeriesCount readings
+    RunHistory Run;                      // every reading since the start, two a minute at most
     std::optional<SnapshotAlarm> Alarm;  // with [ALARM] keys only
 };
 

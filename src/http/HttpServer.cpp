@@ -1,6 +1,7 @@
 #include "http/HttpServer.h"
 
 #include "http/ConnectionSlots.h"
+#include "http/HistorySpan.h"
 #include "http/HostCheck.h"
 #include "http/ListeningSocket.h"
 #include "http/MetricsText.h"
@@ -115,7 +116,15 @@ struct HttpServer::Served {
 
 namespace {
 
-Answer History(MHD_Connection* connection, const CycleSnapshot& snapshot) {
+Answer History(MHD_Connection* connection, const CycleSnapshot& snapshot, const SnapshotBox& box) {
+    const char* from = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "from");
+    const char* to = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "to");
+    if (from || to) {
+        const std::optional<HistorySpan> span = HistorySpanOf(from, to);
+        if (!span)
+            return {MHD_HTTP_BAD_REQUEST, "from= and to= take seconds since 1970\n"};
+        return {MHD_HTTP_OK, HistorySpanJson(snapshot, box.File().get(), *span).toStdString(), "application/json"};
+    }
     const std::optional<uint64_t> after =
         HistoryAfter(MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "after"));
     if (!after)
@@ -128,7 +137,7 @@ Answer Route(MHD_Connection* connection, const std::string& url, const CycleSnap
     if (url == "/api/reading")
         return {MHD_HTTP_OK, ReadingJson(snapshot).toStdString(), "application/json"};
     if (url == "/api/history")
-        return History(connection, snapshot);
+        return History(connection, snapshot, *page.Box);
     if (url == "/")
         return {MHD_HTTP_OK, page.Html, "text/html; charset=utf-8"};
     if (url == "/app.js")

@@ -4,14 +4,35 @@
 #include "http/RetriedServer.h"
 #include "http/SnapshotBox.h"
 
+#include <QDateTime>
+
+namespace {
+
+// This run's readings kept for spans: as many minutes as the history file's lines are kept for.
+constexpr size_t RunPoints = 2 * FileHistory::KeptSeconds / FileHistory::MinuteSeconds;
+
+}  // namespace
+
 Monitoring::Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts,
-                       int seriesCount, TextWriter writeText)
+                       int seriesCount, TextWriter writeText, const std::string& historyFile)
     : history_(listen ? static_cast<size_t>(seriesCount) : 0),
+      run_(listen ? RunPoints : 0),
       writeText_(std::move(writeText)),
       box_(std::make_shared<SnapshotBox>()) {
     if (listen)
         server_ = std::make_unique<RetriedServer>(*listen, hosts, box_);
     Publish();
+    if (!listen)
+        return;
+    if (historyFile.empty()) {
+        box_->PutFile(std::make_shared<const FileHistory>());
+        return;
+    }
+    // Opened now, before the cycle's first reading can append to it: this run's lines are its own.
+    const int64_t since = QDateTime::currentSecsSinceEpoch() - FileHistory::KeptSeconds;
+    fileReader_ = std::jthread([box = box_, file = OpenHistoryFile(historyFile), since](std::stop_token stop) {
+        box->PutFile(std::make_shared<const FileHistory>(ReadHistoryFile(file, since, stop)));
+    });
 }
 
 Monitoring::~Monitoring() = default;
@@ -49,6 +70,10 @@ void Monitoring::Reading(float value, const QString& text, const QString& time, 
     ++state_.ReadingsTotal;
     history_.Add({timeSeconds, value});
     state_.History = history_.History();
+    if (server_) {
+        run_.Add({timeSeconds, value});
+        state_.Run = run_.History();
+    }
     Publish();
 }
 

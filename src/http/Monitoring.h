@@ -2,11 +2,13 @@
 
 #include "http/CycleSnapshot.h"
 #include "http/HttpSettings.h"
+#include "http/RunArchive.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class RetriedServer;
@@ -19,9 +21,11 @@ class Monitoring {
 public:
     using TextWriter = std::function<void(const std::string& metrics)>;
 
-    // Keeps the last seriesCount readings for the page's chart when it serves.
+    // Keeps the last seriesCount readings for the page's chart when it serves, and every reading
+    // since the start for spans of the history, which reach back into historyFile (KORVELIN.csv) as it
+    // is now, read on a thread of its own.
     Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts, int seriesCount,
-               TextWriter writeText);
+               TextWriter writeText, const std::string& historyFile = {});
     ~Monitoring();
 
     void Attached(const SnapshotSensor& sensor);
@@ -42,7 +46,9 @@ private:
 
     CycleSnapshot state_;
     HistoryRecorder history_;
+    RunArchive run_;
     TextWriter writeText_;
     std::shared_ptr<SnapshotBox> box_;
     std::unique_ptr<RetriedServer> server_;
+    std::jthread fileReader_;  // asked to stop and joined first at the end
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/CycleSnapshot.h"
+#include "http/HistoryFile.h"
 
 #include <memory>
 #include <mutex>
@@ -18,7 +19,18 @@ public:
         return current_;
     }
 
+    // What the history file held at the start, put once by whoever read it; nothing while it is read.
+    void PutFile(std::shared_ptr<const FileHistory> file) {
+        std::lock_guard lock(mutex_);
+        file_.swap(file);
+    }
+    std::shared_ptr<const FileHistory> File() const {
+        std::lock_guard lock(mutex_);
+        return file_;
+    }
+
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<const CycleSnapshot> current_ = std::make_shared<CycleSnapshot>();
+    std::shared_ptr<const FileHistory> file_;
 };
