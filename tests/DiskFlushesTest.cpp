@@ -43,15 +43,24 @@ void ExpectFlushes(const FlushCase (&cases)[N]) {
             const LoopDisk disk(image, folder + "/mnt");
             if (!disk.Mounted())
                 return NoLoopDisk;
-            int failed = 0;
-            for (std::size_t k = 0; k < N; ++k) {
-                const std::string work = folder + "/mnt/case" + std::to_string(k);
+            // A sync() anywhere on the machine (another test's, a package manager's) commits this
+            // file system's journal too: a write that should ask for no flush is tried three times
+            // and fails only if it asked for one each time.
+            const auto asExpected = [&](std::size_t k, int attempt) {
+                const std::string work = folder + "/mnt/case" + std::to_string(k) + '-' + std::to_string(attempt);
                 mkdir(work.c_str(), 0755);
-                sync();
+                disk.Sync();
                 const auto before = disk.Flushes();
                 const bool written = cases[k].Write(work);
                 const auto after = disk.Flushes();
-                if (!written || !before || !after || (*after > *before) != cases[k].Flushes)
+                return written && before && after && (*after > *before) == cases[k].Flushes;
+            };
+            int failed = 0;
+            for (std::size_t k = 0; k < N; ++k) {
+                bool passed = asExpected(k, 0);
+                for (int attempt = 1; !passed && !cases[k].Flushes && attempt < 3; ++attempt)
+                    passed = asExpected(k, attempt);
+                if (!passed)
                     failed |= 1 << k;
             }
             return failed;

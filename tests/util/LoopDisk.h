@@ -1,9 +1,11 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,12 +29,22 @@ public:
         struct stat mounted {};
         if (std::system((made + " >/dev/null 2>&1").c_str()) != 0 || stat(folder.c_str(), &mounted) != 0)
             return;
+        folder_ = folder;
         stat_ = "/sys/dev/block/" + std::to_string(major(mounted.st_dev)) + ':' +
                 std::to_string(minor(mounted.st_dev)) + "/stat";
         mounted_ = Flushes().has_value();
     }
 
     bool Mounted() const { return mounted_; }
+
+    // This file system's writes on the device and its journal committed, no other file system's.
+    void Sync() const {
+        const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            syncfs(fd);
+            close(fd);
+        }
+    }
 
     // The cache flushes the file system has asked of the device so far (a journal commit, a sync).
     std::optional<unsigned long long> Flushes() const {
@@ -46,6 +58,7 @@ public:
     }
 
 private:
+    std::string folder_;
     std::string stat_;
     bool mounted_ = false;
 };
