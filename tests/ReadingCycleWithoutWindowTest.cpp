@@ -188,6 +188,7 @@ TEST(ReadingCycleWithoutWindow, NoValidReadingForStaleSecondsIsAnAlarmUntilTheNe
     cycle.Cycle.WorkDir = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
     CycleSettings settings = ReadCycleSettings(ProfileReader::FromBytes({}), cycle.Cycle.WorkDir, "pc");
     settings.Alarm = {30, {}, 0, 10};
+    settings.AlarmPublished = true;
     settings.MetricsTextFile = cycle.Cycle.WorkDir + "/metrics.prom";
     cycle.Cycle.ApplyCycleSettings(settings);
     QStringList told;
@@ -236,6 +237,51 @@ TEST(ReadingCycleWithoutWindow, NoValidReadingForStaleSecondsIsAnAlarmUntilTheNe
     EXPECT_EQ(alarms, QStringList({"Нет показаний 10 с", "Нет показаний 10 с"}));
     cycle.Cycle.StopCycle();
     EXPECT_FALSE(cycle.Cycle.TimerStale->Enabled());
+    Clock::Install(nullptr);
+}
+
+// Limits alone raise the alarm, as they always did, and add nothing to the metrics; [ALARM]
+// Publish=1 adds its state and limits.
+TEST(ReadingCycleWithoutWindow, TheAlarmReachesTheOutputsOnlyWhenPublished) {
+    const struct {
+        const char* Ini;
+        bool Published;
+    } cases[] = {
+        {"[ALARM]\nHigh=30\n", false},
+        {"[ALARM]\nHigh=30\nPublish=2\n", false},
+        {"[ALARM]\nHigh=30\nPublish=1\n", true},
+    };
+    FixedClock clock;
+    Clock::Install(&clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ini);
+        QTemporaryDir work;
+        auto backend = std::make_unique<SimulatedHid>();
+        SimulatedHid& hid = *backend;
+        LoggedCycle cycle(std::move(backend));
+        cycle.Cycle.WorkDir = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+        CycleSettings settings = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), cycle.Cycle.WorkDir, "pc");
+        settings.MetricsTextFile = cycle.Cycle.WorkDir + "/metrics.prom";
+        cycle.Cycle.ApplyCycleSettings(settings);
+        QStringList told;
+        cycle.Cycle.Outputs.push_back(std::make_unique<AlarmChanges>(told));
+        SimulatedHid::Sensor sensor;
+        sensor.Report = {0, 0, 31, 8, 0x55, 0xAA, 0, 0, 0};
+        hid.Plug("s1", std::move(sensor));
+        QCoreApplication::processEvents();
+        clock.Steady = cycle.Cycle.TimerGetTemp->DueAt();
+        cycle.Cycle.TimerGetTemp->CheckDue();
+        while (cycle.Cycle.Reader->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+        QFile file(work.path() + "/metrics.prom");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray metrics = file.readAll();
+        EXPECT_EQ(metrics.contains("korvelin_alarm{limit=\"high\"} 1\n"), c.Published) << metrics.constData();
+        EXPECT_EQ(metrics.contains("korvelin_alarm_limit_celsius"), c.Published) << metrics.constData();
+        EXPECT_EQ(told, QStringList({"high 31.50"}));
+        cycle.Cycle.StopCycle();
+    }
     Clock::Install(nullptr);
 }
 

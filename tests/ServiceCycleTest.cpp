@@ -264,11 +264,9 @@ TEST_F(ServiceCycleTest, AMetricsFileThatIsOneOfKorvelinsOwnIsRefused) {
     }
 }
 
-// Nothing to watch yet: said once with what is waited for, not at every device that does not pass,
-// and again once the watched device has gone.
-// The settings line names [FILES] Flush only when it spares the current reading its flush, so the
-// line of every earlier KORVELIN.ini stays as it was.
-TEST_F(ServiceCycleTest, TheSettingsLineTellsAnUnflushedPresentFile) {
+// The settings line names [FILES] Flush only when it spares the current reading its flush, and
+// [ALARM] Publish only when it is 1, so the line of every earlier KORVELIN.ini stays as it was.
+TEST_F(ServiceCycleTest, TheSettingsLineTellsAnUnflushedPresentFileAndAPublishedAlarm) {
     const struct {
         const char* Settings;
         const char* LineEnd;
@@ -276,6 +274,9 @@ TEST_F(ServiceCycleTest, TheSettingsLineTellsAnUnflushedPresentFile) {
         {"", "; METRICS off; ALARM off\n"},
         {"[FILES]\r\nFlush=1\r\n", "; METRICS off; ALARM off\n"},
         {"[FILES]\r\nFlush=0\r\n", "; METRICS off; ALARM off; FILES Flush=0\n"},
+        {"[ALARM]\r\nHigh=30\r\n", "; ALARM High=30 Low=none Repeat=0\n"},
+        {"[ALARM]\r\nHigh=30\r\nPublish=0\r\n", "; ALARM High=30 Low=none Repeat=0\n"},
+        {"[ALARM]\r\nHigh=30\r\nPublish=1\r\n", "; ALARM High=30 Low=none Repeat=0 Publish=1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Settings);
@@ -291,6 +292,8 @@ TEST_F(ServiceCycleTest, TheSettingsLineTellsAnUnflushedPresentFile) {
     }
 }
 
+// Nothing to watch yet: said once with what is waited for, not at every device that does not pass,
+// and again once the watched device has gone.
 TEST_F(ServiceCycleTest, TheServiceSaysOnceThatItWaitsForADeviceAndForWhich) {
     WriteSettings("[HID]\r\nProductID=1503\r\n");
     testing::internal::CaptureStderr();

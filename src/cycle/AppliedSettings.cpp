@@ -43,12 +43,14 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
             WorkDir.empty() ? std::string() : WorkDir + "/KORVELIN.csv")));
     }
     AlarmCommand = settings.AlarmCommand;
+    AlarmPublished = settings.AlarmPublished;
     if (!AlarmCommand.isEmpty())
         Outputs.push_back(std::make_unique<AlarmCommandOutput>(AlarmCommand, QFile::decodeName(WorkDir.c_str())));
     Alarm.reset();
     if (settings.Alarm.High || settings.Alarm.Low || settings.Alarm.StaleSeconds > 0)
         Alarm.emplace(settings.Alarm, Clock::Current().SteadyMs());
     TimerStale->SetEnabled(Alarm && settings.Alarm.StaleSeconds > 0 && !stopped_);
-    if (Alarm)
+    // Limits alone keep the alarm on the desktop and in the log, as they always were.
+    if (Alarm && settings.AlarmPublished)
         Tell([&settings](CycleObserver& output) { output.AlarmSetUp(settings.Alarm); });
 }

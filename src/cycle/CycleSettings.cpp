@@ -85,6 +85,7 @@ CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& wor
     settings.GetTempMs = ReadingInterval(ini.ReadInteger("TIMERS", "GetTemp", 2));
     settings.Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
     settings.FlushPresentFile = ini.ReadInteger("FILES", "Flush", 1) != 0;
+    settings.AlarmPublished = ini.ReadInteger("ALARM", "Publish", 0) == 1;
     settings.Alarm = {ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
                       std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes),
                       StaleSeconds(ini.ReadInteger("ALARM", "Stale", 0), settings.GetTempMs)};

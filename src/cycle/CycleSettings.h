@@ -25,6 +25,7 @@ struct CycleSettings {
     // None: readings as the sensor sends them.
     std::optional<::Calibration> Calibration;
     QStringList AlarmCommand;          // the program's absolute path and its words; empty: none
+    bool AlarmPublished = false;       // [ALARM] Publish=1: its state on MQTT and in the metrics too
     std::optional<MqttSettings> Mqtt;  // none: nothing is published
     QString Machine;                   // the MQTT names are made of it
     std::optional<ListenAddress> HttpListen;

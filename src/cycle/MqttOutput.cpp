@@ -31,9 +31,13 @@ void MqttOutput::AlarmSetUp(const AlarmLimits& limits) {
     if (limits.StaleSeconds > 0)
         sensors.push_back(AlarmSensor::Stale);
     publisher_->AlarmSetUp(sensors);
+    alarmSetUp_ = true;
 }
 
-void MqttOutput::AlarmChanged(AlarmState state, const QString&) { publisher_->Alarm(AlarmStateName(state)); }
+void MqttOutput::AlarmChanged(AlarmState state, const QString&) {
+    if (alarmSetUp_)
+        publisher_->Alarm(AlarmStateName(state));
+}
 
 // The goodbye: the broker tells the availability topic the will's "offline".
 void MqttOutput::Stopped() { publisher_->Close(); }

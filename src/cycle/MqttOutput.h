@@ -26,4 +26,5 @@ public:
 
 private:
     std::unique_ptr<MqttPublisher> publisher_;
+    bool alarmSetUp_ = false;  // the alarm's changes are published only once it is
 };

@@ -81,6 +81,8 @@ std::string DescribeSettings(const ReadingCycle& cycle) {
                 " Repeat=" + std::to_string(limits.RepeatMinutes);
         if (limits.StaleSeconds > 0)
             line += " Stale=" + std::to_string(limits.StaleSeconds);
+        if (cycle.AlarmPublished)
+            line += " Publish=1";
     } else {
         line += "; ALARM off";
     }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The alarm scraped by a real Prometheus from korvelind: korvelin_alarm{limit=...} goes to 1 above
+# The alarm scraped by a real Prometheus from korvelind with [ALARM] Publish=1: korvelin_alarm{limit=...} goes to 1 above
 # High and while the sensor is away for [ALARM] Stale seconds, back to 0 with the next reading, and
 # the limits are gauges beside it, so an alert rule needs no copy of them; the text passes
 # `promtool check metrics` in each state.
@@ -11,7 +11,7 @@ service_begin
 
 port=$(free_port)
 run=$work/run
-http_ini "$run" "$port" '[ALARM]' High=30 Low=-5 Stale=5
+http_ini "$run" "$port" '[ALARM]' High=30 Low=-5 Stale=5 Publish=1
 cat > "$work/alarm.scenario" <<'SCENARIO'
 0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
 0 report sensor 00 00 17 08 55 aa 00 00 00

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The alarm on the broker, from korvelind: <Topic>/alarm kept as "ok" from the start, then "high",
-# "stale" while the sensor is away for [ALARM] Stale seconds and "ok" with its next reading; Home
-# Assistant is told a binary sensor for each alarm, on the temperature's device, that stays
+# The alarm on the broker, from korvelind with [ALARM] Publish=1: <Topic>/alarm kept as "ok" from
+# the start, then "high", "stale" while the sensor is away for [ALARM] Stale seconds and "ok" with its
+# next reading; Home Assistant is told a binary sensor for each alarm, on the temperature's device, that stays
 # available whatever the availability topic says.
 # shellcheck source=tests/service/lib.sh
 source "$(dirname "$0")/../service/lib.sh"
@@ -13,7 +13,7 @@ mosquitto_pub -h 127.0.0.1 -p "$broker_port" -r -t "$topic/alarm" -m high  # wha
 subscribe "$work/seen"
 
 run=$work/run
-mqtt_ini "$run" '[ALARM]' High=30 Stale=5
+mqtt_ini "$run" '[ALARM]' High=30 Stale=5 Publish=1
 cat > "$work/alarm.scenario" <<'SCENARIO'
 0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
 0 report sensor 00 00 17 08 55 aa 00 00 00
