@@ -68,7 +68,7 @@ public:
     } Filters;
     std::optional<TemperatureAlarm> Alarm;  // set when a limit or [ALARM] Stale is
     Timer* TimerStale;                      // looks for the Stale alarm each second, with or without a device
-    QStringList AlarmCommand;  // [ALARM] Command as taken, the program's path first, for the service to tell
+    QStringList AlarmCommand;     // [ALARM] Command as taken, the program's path first, for the service to tell
     bool AlarmPublished = false;  // [ALARM] Publish=1 as taken, for the service to tell
     // Corrects every reading before anything shows, writes or tells it.
     std::optional<::Calibration> Calibration;
