@@ -20,6 +20,7 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
         Log::Warning(complaint);
     HttpListen = settings.HttpListen;
     MetricsTextFile = settings.MetricsTextFile;
+    SensorName = settings.Name;
     Outputs.clear();
     Mqtt = nullptr;
     if (settings.Mqtt) {
@@ -32,7 +33,7 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
         if (!settings.MetricsTextFile.empty())
             writer = [this, path = settings.MetricsTextFile](const std::string& text) { WriteMetricsFile(path, text); };
         Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
-            settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer))));
+            settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer), settings.Name)));
     }
     Alarm.reset();
     if (settings.Alarm.High || settings.Alarm.Low)

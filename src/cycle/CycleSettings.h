@@ -21,6 +21,7 @@ struct CycleSettings {
     AlarmLimits Alarm;
     std::optional<MqttSettings> Mqtt;  // none: nothing is published
     QString Machine;                   // the MQTT names are made of it
+    QString Name;                      // [SENSOR] Name: the outputs tell it; empty: none
     std::optional<ListenAddress> HttpListen;
     std::vector<std::string> HttpHosts;
     std::string MetricsTextFile;  // absolute; empty: none

@@ -30,6 +30,7 @@ struct CycleSnapshot {
     bool Stale = false;
     uint64_t TicksSkippedTotal = 0;  // ticks that asked no read, one being still outstanding
     SharedHistory History;           // the last SeriesCount readings
+    QString Name;                    // [SENSOR] Name: empty, none
 };
 
 // True while a reading is told: the window shows one and it is not stale.

@@ -5,10 +5,11 @@
 #include "http/SnapshotBox.h"
 
 Monitoring::Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts,
-                       int seriesCount, TextWriter writeText)
+                       int seriesCount, TextWriter writeText, const QString& name)
     : history_(listen ? static_cast<size_t>(seriesCount) : 0),
       writeText_(std::move(writeText)),
       box_(std::make_shared<SnapshotBox>()) {
+    state_.Name = name;
     if (listen)
         server_ = std::make_unique<RetriedServer>(*listen, hosts, box_);
     Publish();

@@ -19,9 +19,10 @@ class Monitoring {
 public:
     using TextWriter = std::function<void(const std::string& metrics)>;
 
-    // Keeps the last seriesCount readings for the page's chart when it serves.
+    // Keeps the last seriesCount readings for the page's chart when it serves; a sensor's name goes
+    // with every snapshot.
     Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts, int seriesCount,
-               TextWriter writeText);
+               TextWriter writeText, const QString& name = {});
     ~Monitoring();
 
     void Attached(const SnapshotSensor& sensor);

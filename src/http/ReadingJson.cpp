@@ -22,6 +22,8 @@ QByteArray ReadingJson(const CycleSnapshot& s, int64_t nowSeconds) {
         {QStringLiteral("stale"), s.Stale},
         {QStringLiteral("age"), s.HasReading ? QJsonValue(age) : QJsonValue()},
     };
+    if (!s.Name.isEmpty())
+        reading[QStringLiteral("name")] = s.Name;
     if (s.Sensor)
         reading[QStringLiteral("sensor")] = QJsonObject{
             {QStringLiteral("vendor"), s.Sensor->Vendor},
