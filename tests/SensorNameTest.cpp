@@ -3,7 +3,10 @@
 #include "http/ReadingJson.h"
 #include "mqtt/MqttMessages.h"
 #include "settings/SensorNameReader.h"
+#include "util/FormFixture.h"
 #include "util/ShownSnapshot.h"
+#include "widgets/GradientLabel.h"
+#include "widgets/TrayIcon.h"
 
 #include <gtest/gtest.h>
 #include <QJsonArray>
@@ -148,6 +151,20 @@ TEST(SensorName, TheReadingForThePageNamesTheSensor) {
     EXPECT_FALSE(QJsonDocument::fromJson(ReadingJson(s)).object().contains(QStringLiteral("name")));
     s.Name = QStringLiteral("freezer");
     EXPECT_EQ(QJsonDocument::fromJson(ReadingJson(s)).object()[QStringLiteral("name")], QStringLiteral("freezer"));
+}
+
+// The window publishes under the name as the service does, and shows what it always showed.
+using NamedWindow = FormTest;
+TEST_F(NamedWindow, PublishesTheNameAndShowsWhatItAlwaysShowed) {
+    WriteSettings("[SENSOR]\r\nName=fridge\r\n[TIMERS]\r\nAutoHide=0\r\n[METRICS]\r\nTextFile=k.prom\r\n");
+    Start();
+    Plug("thermometer");
+    Tick();
+    EXPECT_EQ(form->Temperature->Caption(), QStringLiteral("23.50°C"));
+    EXPECT_EQ(form->TrayIcon->Hint(), QStringLiteral("Korvelin\nТекущая температура: 23.50°C"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Korvelin"));
+    const QByteArray metrics = ReadWorkFile("k.prom");
+    EXPECT_TRUE(metrics.contains("\nkorvelin_temperature_celsius{sensor=\"fridge\"} 23.5\n")) << metrics.toStdString();
 }
 
 }  // namespace
