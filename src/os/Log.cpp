@@ -14,7 +14,7 @@ namespace {
 std::atomic<const char*> program{"korvelin"};
 std::atomic<bool> changes{false};
 std::atomic<bool> priorities{false};
-// Named once the settings are read, while the MQTT thread may already be saying something.
+// Set on the face's thread while the MQTT and HTTP threads may be writing lines of their own.
 std::mutex sensorMutex;
 std::string sensor;
 
