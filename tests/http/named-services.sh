@@ -2,7 +2,8 @@
 # Two korvelind for two sensors of one model, named fridge and freezer, each on a port of its own
 # and with a metrics file of its own (korvelin-NAME.prom), as the README's two-sensor setup runs
 # them: one Prometheus scrapes both and tells them apart by their sensor label, each served text and
-# file has the label on every sample and passes `promtool check metrics`.
+# file has the label on every sample and passes `promtool check metrics`, and each page's title in a
+# real browser names its sensor.
 # shellcheck source=tests/http/lib.sh
 source "$(dirname "$0")/lib.sh"
 service_begin
@@ -45,5 +46,15 @@ both_scraped() { [[ $(value_of fridge) == 23.5 && $(value_of freezer) == -5.5 ]]
 wait_until -t 30 "Prometheus has fridge \"$(value_of fridge)\" and freezer \"$(value_of freezer)\"" both_scraped
 series=$(prometheus_query 'count(korvelin_readings_total{job="korvelin"}) by (sensor)' | jq -r '.data.result | length')
 [[ $series == 2 ]] || fail "Prometheus holds $series sensors' readings, not two"
+
+# The browser needs no options of its own here, nor the script's arguments.
+# shellcheck disable=SC2119
+start_browser
+for name in fridge freezer; do
+  expected="Korvelin $name: $([[ $name == fridge ]] && echo 23.50 || echo -5.50)°C"
+  title=$(/usr/bin/python3 "$(dirname "$0")/page-title.py" "$devtools_port" "http://127.0.0.1:${ports[$name]}/" 20 "$expected") ||
+    fail "the browser could not be driven"
+  [[ $title == "$expected" ]] || fail "the page of $name has the title \"$title\", not \"$expected\""
+done
 
 passed
