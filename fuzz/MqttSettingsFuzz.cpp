@@ -6,6 +6,7 @@
 #include "os/CodePage.h"
 #include "os/VisibleText.h"
 #include "settings/MqttSettingsReader.h"
+#include "settings/SensorNameReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,7 +61,8 @@ void CheckState(const ProfileReader& ini, const QString& text) {
 void CheckDiscovery(const MqttSettings& settings, const SensorDescription& sensor, const QString& machine) {
     const QString id = SensorObjectId(sensor, machine);
     for (const QChar c : id)
-        Require((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_');
+        Require((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+                (c == u'-' && !sensor.Name.isEmpty()));
     const QString topic = settings.DiscoveryPrefix + QStringLiteral("/sensor/") + id + QStringLiteral("/config");
     Require(TopicRefusal(topic.toUtf8()).empty());
     const QJsonObject config = Parsed(DiscoveryConfig(sensor, machine, settings.Topic));
@@ -82,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     };
     const QString machine = text("Machine");
     std::vector<std::string> complaints;
-    const auto settings = ReadMqttSettings(ini, machine, complaints);
+    const std::optional<QString> name = ReadSensorName(ini, complaints);
+    const auto settings = ReadMqttSettings(ini, machine, complaints, name.value_or(QString()));
     for (const std::string& complaint : complaints)
         RequireVisible(complaint);
     CheckState(ini, text("Text"));
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Require(TopicRefusal((settings->Topic + suffix).toUtf8()).empty());
     const SensorDescription sensor{text("Product"), text("Vendor"),
                                    static_cast<uint16_t>(ini.ReadInteger("FUZZ", "VendorID", 0)),
-                                   static_cast<uint16_t>(ini.ReadInteger("FUZZ", "ProductID", 0))};
+                                   static_cast<uint16_t>(ini.ReadInteger("FUZZ", "ProductID", 0)), settings->Name};
     CheckDiscovery(*settings, sensor, machine);
     return 0;
 }

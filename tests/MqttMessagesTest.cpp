@@ -41,7 +41,7 @@ TEST(MqttMessages, TimeAlwaysCarriesItsOffset) {
 
 // Host names may hold dots and hyphens, which Home Assistant's object ids may not.
 TEST(MqttMessages, ObjectIdFromMachineAndIds) {
-    const SensorDescription sensor{QStringLiteral("Термометр"), QStringLiteral("Korvelin"), 0x16c0, 0x05df};
+    const SensorDescription sensor{QStringLiteral("Термометр"), QStringLiteral("Korvelin"), 0x16c0, 0x05df, {}};
     EXPECT_EQ(SensorObjectId(sensor, QStringLiteral("cellar-pc.home")), "korvelin_cellar_pc_home_16c0_05df");
     // Only ASCII letters and digits: other scripts' digits and letters are no more allowed than dots.
     EXPECT_EQ(SensorObjectId(sensor, QStringLiteral("pc\u0661\u0663")), "korvelin_pc___16c0_05df");
@@ -54,7 +54,7 @@ TEST(MqttMessages, ObjectIdFromMachineAndIds) {
 // Each alarm's binary sensor: its own id made from the temperature's, on the temperature's device,
 // on while <Topic>/alarm says its word, and available whatever the availability topic says.
 TEST(MqttMessages, AlarmBinarySensorsOnTheTemperaturesDevice) {
-    const SensorDescription sensor{QStringLiteral("Термометр"), QStringLiteral("Korvelin"), 0x16c0, 0x05df};
+    const SensorDescription sensor{QStringLiteral("Термометр"), QStringLiteral("Korvelin"), 0x16c0, 0x05df, {}};
     const QJsonObject temperature =
         QJsonDocument::fromJson(DiscoveryConfig(sensor, "cellar-pc", "korvelin/cellar")).object();
     const struct {

@@ -134,7 +134,7 @@ TEST_F(MqttOutputOnABroker, TheAlarmsStateIsKeptAndDiscoveredAsBinarySensors) {
     output.AlarmSetUp({30, {}, 0, 120});
     EXPECT_EQ(RetainedOnceIs(alarm, "ok"), "ok");
 
-    const SensorDescription sensor{QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503};
+    const SensorDescription sensor{QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503, {}};
     output.Attached({sensor.Product, sensor.Vendor, sensor.VendorId, sensor.ProductId});
     const QString prefix = QStringLiteral("homeassistant/binary_sensor/");
     for (const AlarmSensor kind : {AlarmSensor::High, AlarmSensor::Stale}) {

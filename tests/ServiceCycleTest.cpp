@@ -361,6 +361,51 @@ TEST_F(ServiceCycleTest, AChosenPortIsToldBesideTheFilters) {
     }
 }
 
+// Two sensors' services share one journal: a named one says its name in the settings it tells and
+// on every line from the settings on, its complaints too; a refused name is told and names nothing.
+TEST_F(ServiceCycleTest, ANamedSensorsServiceNamesItOnEveryLine) {
+    const struct {
+        const char* Sensor;
+        const char* Said;
+    } cases[] = {
+        {"[SENSOR]\r\nName=fridge\r\n",
+         "korvelind: fridge: [HTTP] Listen \"x\" has no port from 1 to 65535; nothing is served\n"
+         "korvelind: fridge: settings: SENSOR Name=fridge; HID ProductName=\"*\" VendorName=\"*\" "
+         "ProductID=\"1503\" VendorID=\"*\"; TIMERS GetTemp=2 Counter=30; MQTT off; HTTP off; METRICS off; "
+         "ALARM off\n"
+         "korvelind: fridge: waiting for a device: ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" "
+         "VendorID=\"*\"\n"
+         "korvelind: fridge: device attached: ProductName=\"T\" VendorName=\"V\" ProductID=1503 VendorID=5824\n"},
+        {"[SENSOR]\r\nName=fridge freezer\r\n",
+         "korvelind: [SENSOR] Name \"fridge freezer\" holds a character other than ASCII letters, digits, - and _: "
+         "nothing is published over MQTT and no metrics file is written, rather than under another sensor's "
+         "names\n"
+         "korvelind: [HTTP] Listen \"x\" has no port from 1 to 65535; nothing is served\n"
+         "korvelind: settings: HID ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"; "
+         "TIMERS GetTemp=2 Counter=30; MQTT off; HTTP off; METRICS off; ALARM off\n"
+         "korvelind: waiting for a device: ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"\n"
+         "korvelind: device attached: ProductName=\"T\" VendorName=\"V\" ProductID=1503 VendorID=5824\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sensor);
+        cycle.reset();
+        WriteSettings(QByteArray("[HID]\r\nProductID=1503\r\n[HTTP]\r\nListen=x\r\n") + c.Sensor);
+        testing::internal::CaptureStderr();
+        Start();
+        SimulatedHid::Sensor thermometer;
+        thermometer.Product = "T";
+        thermometer.Vendor = "V";
+        thermometer.VendorId = 5824;
+        thermometer.ProductId = 1503;
+        hid->Plug("thermometer", thermometer);
+        QCoreApplication::processEvents();
+        cycle.reset();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.Said);
+        Log::Start("korvelind", true);
+    }
+}
+
 // A device's strings cannot fake the fields after them, nor pass a typed "\x1b" off as an escape.
 TEST_F(ServiceCycleTest, ADevicesStringsCannotFakeTheFieldsOfItsLine) {
     WriteSettings("[HID]\r\nProductID=1503\r\n");

@@ -27,6 +27,7 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
         Log::Warning(complaint);
     HttpListen = settings.HttpListen;
     MetricsTextFile = settings.MetricsTextFile;
+    SensorName = settings.Name;
     Outputs.clear();
     Mqtt = nullptr;
     if (settings.Mqtt) {
@@ -40,7 +41,7 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
             writer = [this, path = settings.MetricsTextFile](const std::string& text) { WriteMetricsFile(path, text); };
         Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
             settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer),
-            WorkDir.empty() ? std::string() : WorkDir + "/KORVELIN.csv")));
+            WorkDir.empty() ? std::string() : WorkDir + "/KORVELIN.csv", settings.Name)));
     }
     AlarmCommand = settings.AlarmCommand;
     AlarmPublished = settings.AlarmPublished;

@@ -7,6 +7,7 @@
 #include "os/VisibleText.h"
 #include "settings/MonitoringSettingsReader.h"
 #include "settings/MqttSettingsReader.h"
+#include "settings/SensorNameReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,10 +95,14 @@ CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& wor
     settings.Filters.Port = ReadPortFilter(ini, complaints);
     settings.Machine = machine;
     settings.AlarmCommand = ReadAlarmCommand(ini, workDir, complaints);
-    settings.Mqtt = ReadMqttSettings(ini, machine, complaints);
+    const std::optional<QString> name = ReadSensorName(ini, complaints);
+    settings.Name = name.value_or(QString());
+    if (name)
+        settings.Mqtt = ReadMqttSettings(ini, machine, complaints, settings.Name);
     settings.HttpListen = ReadHttpListen(ini, complaints);
     settings.HttpHosts = ReadHttpHosts(ini, complaints);
-    settings.MetricsTextFile = ReadMetricsTextFile(ini, workDir, complaints);
+    if (name)
+        settings.MetricsTextFile = ReadMetricsTextFile(ini, workDir, complaints);
     const std::string& metricsFile = settings.MetricsTextFile;
     if (const char* own = metricsFile.empty() ? nullptr : OwnFileAt(metricsFile, workDir)) {
         complaints.push_back("[METRICS] TextFile " + QuotedText(metricsFile) + " leads to " + own +

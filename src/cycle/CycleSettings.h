@@ -28,6 +28,7 @@ struct CycleSettings {
     bool AlarmPublished = false;       // [ALARM] Publish=1: its state on MQTT and in the metrics too
     std::optional<MqttSettings> Mqtt;  // none: nothing is published
     QString Machine;                   // the MQTT names are made of it
+    QString Name;                      // [SENSOR] Name: the outputs tell it; empty: none
     std::optional<ListenAddress> HttpListen;
     std::vector<std::string> HttpHosts;
     std::string MetricsTextFile;  // absolute; empty: none

@@ -8,7 +8,7 @@ MqttOutput::MqttOutput(std::unique_ptr<MqttPublisher> publisher) : publisher_(st
 MqttOutput::~MqttOutput() = default;
 
 void MqttOutput::Attached(const WatchedSensor& sensor) {
-    publisher_->Attached({sensor.ProductName, sensor.VendorName, sensor.VendorID, sensor.ProductID});
+    publisher_->Attached({sensor.ProductName, sensor.VendorName, sensor.VendorID, sensor.ProductID, {}});
 }
 
 void MqttOutput::Removed() { publisher_->NoReading(); }

@@ -75,6 +75,7 @@ public:
     // [HTTP] Listen and [METRICS] TextFile as taken, for the service to tell.
     std::optional<ListenAddress> HttpListen;
     std::string MetricsTextFile;
+    QString SensorName;  // [SENSOR] Name as taken, for the service to tell; empty: none
     // False: no device is watched, whatever arrives (the service without settings it could read).
     bool SelectsDevices = true;
 

@@ -41,7 +41,8 @@ struct CycleSnapshot {
     uint64_t TicksSkippedTotal = 0;      // ticks that asked no read, one being still outstanding
     SharedHistory History;               // the last SeriesCount readings
     RunHistory Run;                      // every reading since the start, two a minute at most
-    std::optional<SnapshotAlarm> Alarm;  // with [ALARM] keys only
+    std::optional<SnapshotAlarm> Alarm;  // with [ALARM] Publish=1 only
+    QString Name;                        // [SENSOR] Name: empty, none
 };
 
 // True while a reading is told: the window shows one and it is not stale.

@@ -14,11 +14,12 @@ constexpr size_t RunPoints = 2 * FileHistory::KeptSeconds / FileHistory::MinuteS
 }  // namespace
 
 Monitoring::Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts,
-                       int seriesCount, TextWriter writeText, const std::string& historyFile)
+                       int seriesCount, TextWriter writeText, const std::string& historyFile, const QString& name)
     : history_(listen ? static_cast<size_t>(seriesCount) : 0),
       run_(listen ? RunPoints : 0),
       writeText_(std::move(writeText)),
       box_(std::make_shared<SnapshotBox>()) {
+    state_.Name = name;
     if (listen)
         server_ = std::make_unique<RetriedServer>(*listen, hosts, box_);
     Publish();

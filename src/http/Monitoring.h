@@ -23,9 +23,9 @@ public:
 
     // Keeps the last seriesCount readings for the page's chart when it serves, and every reading
     // since the start for spans of the history, which reach back into historyFile (KORVELIN.csv) as it
-    // is now, read on a thread of its own.
+    // is now, read on a thread of its own; a sensor's name goes with every snapshot.
     Monitoring(const std::optional<ListenAddress>& listen, const std::vector<std::string>& hosts, int seriesCount,
-               TextWriter writeText, const std::string& historyFile = {});
+               TextWriter writeText, const std::string& historyFile = {}, const QString& name = {});
     ~Monitoring();
 
     void Attached(const SnapshotSensor& sensor);

@@ -24,6 +24,8 @@ QByteArray ReadingJson(const CycleSnapshot& s, int64_t nowSeconds) {
     };
     if (s.Raw)
         reading[QStringLiteral("raw")] = shown ? QJsonValue(ShortestDecimal(*s.Raw)) : QJsonValue();
+    if (!s.Name.isEmpty())
+        reading[QStringLiteral("name")] = s.Name;
     if (s.Sensor)
         reading[QStringLiteral("sensor")] = QJsonObject{
             {QStringLiteral("vendor"), s.Sensor->Vendor},

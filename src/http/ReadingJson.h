@@ -9,10 +9,10 @@
 
 // /api/reading: {"temperature":23.5,"text":"23.50","time":"2009-03-05T09:07:03+03:00",
 // "caption":"23.50°C","sensor":{"vendor":"…","product":"…","vendor_id":5824,"product_id":1503},
-// "stale":false,"age":1}. temperature, text and time are null while no reading is shown or it is
-// stale, sensor while no device is watched; age is the last reading's age in whole seconds at
-// nowSeconds (null before the first reading). A calibrated reading adds "raw", the sensor's own
-// value, null whenever temperature is.
+// "stale":false,"age":1}, with "name":"fridge" for a named sensor. temperature, text and time are
+// null while no reading is shown or it is stale, sensor while no device is watched; age is the last
+// reading's age in whole seconds at nowSeconds (null before the first reading). A calibrated reading
+// adds "raw", the sensor's own value, null whenever temperature is.
 QByteArray ReadingJson(const CycleSnapshot& snapshot, int64_t nowSeconds = QDateTime::currentSecsSinceEpoch());
 
 // The most points one answer of /api/history holds: at most about 240 kB, however long the chart.

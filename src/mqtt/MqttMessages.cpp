@@ -26,15 +26,25 @@ QByteArray StateMessage(float value, const QString& text, const QDateTime& time,
 }
 
 QString SensorObjectId(const SensorDescription& sensor, const QString& machine) {
-    QString id = QStringLiteral("korvelin_%1_%2_%3")
-                     .arg(machine)
-                     .arg(sensor.VendorId, 4, 16, QChar(u'0'))
-                     .arg(sensor.ProductId, 4, 16, QChar(u'0'));
+    QString id = QStringLiteral("korvelin_") + machine;
     // ASCII only: QChar::isDigit() also takes other scripts' digits, which Home Assistant refuses.
     for (QChar& c : id)
         if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
             c = u'_';
-    return id;
+    // The name's characters are all allowed: "cold-1" and "cold_1" stay two sensors.
+    if (!sensor.Name.isEmpty())
+        return id + u'_' + sensor.Name;
+    return QStringLiteral("%1_%2_%3")
+        .arg(id)
+        .arg(sensor.VendorId, 4, 16, QChar(u'0'))
+        .arg(sensor.ProductId, 4, 16, QChar(u'0'));
+}
+
+QString DeviceName(const SensorDescription& sensor, const QString& machine) {
+    QString name = QStringLiteral("Korvelin ") + machine;
+    if (!sensor.Name.isEmpty())
+        name += u' ' + sensor.Name;
+    return name;
 }
 
 namespace {
@@ -42,7 +52,7 @@ namespace {
 // The device every entity of the sensor belongs to.
 QJsonObject DeviceObject(const SensorDescription& sensor, const QString& machine) {
     return {
-        {QStringLiteral("name"), QStringLiteral("Korvelin ") + machine},
+        {QStringLiteral("name"), DeviceName(sensor, machine)},
         {QStringLiteral("model"), sensor.Product},
         {QStringLiteral("manufacturer"), sensor.Vendor},
         {QStringLiteral("identifiers"), QJsonArray{SensorObjectId(sensor, machine)}},

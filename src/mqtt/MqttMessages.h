@@ -12,6 +12,7 @@ struct SensorDescription {
     QString Vendor;   // its manufacturer string
     uint16_t VendorId = 0;
     uint16_t ProductId = 0;
+    QString Name;  // [SENSOR] Name: empty, none
 };
 
 // {"temperature":23.5,"text":"23.50","time":"2009-03-05T09:07:03+03:00"}: the value as charted, the
@@ -24,8 +25,14 @@ QByteArray StateMessage(float value, const QString& text, const QDateTime& time,
 QString IsoTimeWithOffset(const QDateTime& time);
 
 // What identifies the sensor on this machine to Home Assistant, also the config topic's object id:
-// letters, digits and underscores only.
+// letters, digits and underscores only, "korvelin_<machine>_<vendor id>_<product id>"; a named
+// sensor's is "korvelin_<machine>_<name>" (with the name's hyphens), whichever device it is, so that
+// two of one model are two entities and a sensor replaced by another model stays the same one. Every
+// entity of the sensor takes its ids from here.
 QString SensorObjectId(const SensorDescription& sensor, const QString& machine);
+
+// Home Assistant's name of the device: "Korvelin <machine>", or "Korvelin <machine> <name>".
+QString DeviceName(const SensorDescription& sensor, const QString& machine);
 
 // Home Assistant's MQTT discovery config of the sensor's temperature.
 QByteArray DiscoveryConfig(const SensorDescription& sensor, const QString& machine, const QString& topic);

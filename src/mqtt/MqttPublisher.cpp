@@ -16,7 +16,9 @@ MqttPublisher::MqttPublisher(const MqttSettings& settings, const QString& machin
 
 MqttPublisher::~MqttPublisher() = default;
 
-void MqttPublisher::Attached(const SensorDescription& sensor) {
+void MqttPublisher::Attached(const SensorDescription& device) {
+    SensorDescription sensor = device;
+    sensor.Name = settings_.Name;
     Availability(false);
     if (!settings_.Discovery)
         return;

@@ -18,7 +18,8 @@ public:
     MqttPublisher(const MqttSettings& settings, const QString& machine);
     ~MqttPublisher();
 
-    void Attached(const SensorDescription& sensor);
+    // The description's Name is the settings' one.
+    void Attached(const SensorDescription& device);
     void Reading(float value, const QString& text, const QDateTime& time, std::optional<float> raw = std::nullopt);
     void NoReading();
     void Close();

@@ -12,4 +12,5 @@ struct MqttSettings {
     QString Topic;  // the readings' topics begin with it: <Topic>/state, <Topic>/availability
     bool Discovery = true;
     QString DiscoveryPrefix = QStringLiteral("homeassistant");
+    QString Name;  // [SENSOR] Name, for Home Assistant's ids (the default Topic holds it); empty: none
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -13,27 +14,42 @@ namespace {
 std::atomic<const char*> program{"korvelin"};
 std::atomic<bool> changes{false};
 std::atomic<bool> priorities{false};
+// Set on the face's thread while the MQTT and HTTP threads may be writing lines of their own.
+std::mutex sensorMutex;
+std::string sensor;
+
+std::string SensorPrefix() {
+    const std::lock_guard lock(sensorMutex);
+    return sensor.empty() ? sensor : sensor + ": ";
+}
 
 // One write a line, so that lines from the MQTT thread and the reading cycle never mix.
 void Say(const char* priority, std::string_view line) {
     const std::string name = program.load();
     const std::string whole =
-        (priorities ? priority : "") + (name.empty() ? "" : name + ": ") + VisibleText(line) + "\n";
+        (priorities ? priority : "") + (name.empty() ? "" : name + ": ") + SensorPrefix() + VisibleText(line) + "\n";
     std::fwrite(whole.data(), 1, whole.size(), stderr);
 }
 
 }  // namespace
 
 void Log::Start(const char* name, bool tellChanges) {
+    Sensor({});
     program = name;
     changes = tellChanges;
     priorities = false;
 }
 
 void Log::StartForJournal(bool tellChanges) {
+    Sensor({});
     program = "";
     changes = tellChanges;
     priorities = true;
+}
+
+void Log::Sensor(std::string_view name) {
+    const std::lock_guard lock(sensorMutex);
+    sensor = VisibleText(name);
 }
 
 void Log::Failure(std::string_view line) { Say("<3>", line); }

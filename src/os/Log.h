@@ -12,6 +12,10 @@ void Start(const char* program, bool changes);
 // Lines for systemd's journal, which names the program on each line itself: no name, and each line
 // with its priority (<3>, <4>, <6>) first, so that the journal can show the problems alone.
 void StartForJournal(bool changes);
+// Every line from now on names the sensor after the program's name ("korvelind: fridge: ...", in the
+// journal "fridge: ..."), so that the lines of two sensors' services can be told apart; an empty name
+// names none. Start and StartForJournal name none.
+void Sensor(std::string_view name);
 // True when stderr goes to systemd's journal.
 bool ToJournal();
 

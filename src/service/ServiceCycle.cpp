@@ -70,9 +70,9 @@ std::string DescribeFilters(const ReadingCycle::DeviceFilters& f) {
 }
 
 std::string DescribeSettings(const ReadingCycle& cycle) {
-    std::string line = "HID " + DescribeFilters(cycle.Filters) +
-                       "; TIMERS GetTemp=" + std::to_string(cycle.GetTempMs / 1000) +
-                       " Counter=" + std::to_string(cycle.Counter) + "; " + DescribeMqtt(cycle.Mqtt);
+    std::string line = cycle.SensorName.isEmpty() ? "" : "SENSOR Name=" + cycle.SensorName.toStdString() + "; ";
+    line += "HID " + DescribeFilters(cycle.Filters) + "; TIMERS GetTemp=" + std::to_string(cycle.GetTempMs / 1000) +
+            " Counter=" + std::to_string(cycle.Counter) + "; " + DescribeMqtt(cycle.Mqtt);
     line += cycle.HttpListen ? "; HTTP Listen=" + cycle.HttpListen->Text() : "; HTTP off";
     line += cycle.MetricsTextFile.empty() ? "; METRICS off" : "; METRICS TextFile=" + QuotedText(cycle.MetricsTextFile);
     if (cycle.Alarm) {
@@ -104,7 +104,9 @@ void ServiceCycle::Start() {
     if (const QString& failure = Cycle.HidDeviceController->WatchFailure(); !failure.isEmpty())
         Log::Warning("devices that come or go from now on are not noticed: " + failure.toStdString());
     const ProfileReader ini = Cycle.ReadProfile();
-    Cycle.ApplyCycleSettings(ReadCycleSettings(ini, Cycle.WorkDir, QSysInfo::machineHostName()));
+    const CycleSettings settings = ReadCycleSettings(ini, Cycle.WorkDir, QSysInfo::machineHostName());
+    Log::Sensor(settings.Name.toStdString());
+    Cycle.ApplyCycleSettings(settings);
     // The defaults' filters would take any HID device, a keyboard as well as the sensor.
     if (!ini.Unusable().empty()) {
         Cycle.SelectsDevices = false;

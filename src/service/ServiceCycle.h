@@ -35,7 +35,8 @@ private:
     enum class Shown { Nothing, SensorAbsent, Reading, ReadingGone } shown_ = Shown::Nothing;
 };
 
-// The settings in use as one line, the MQTT password left out: "HID ProductName=* ...".
+// The settings in use as one line, the MQTT password left out: "HID ProductName=* ...", after
+// "SENSOR Name=fridge; " for a named sensor.
 std::string DescribeSettings(const ReadingCycle& cycle);
 // The filters a device must pass: ProductName="*" VendorName="*" ProductID="1503" VendorID="*".
 std::string DescribeFilters(const ReadingCycle::DeviceFilters& filters);

@@ -19,7 +19,7 @@ std::string Quoted(const QString& text) { return QuotedText(text.toStdString());
 }  // namespace
 
 std::optional<MqttSettings> ReadMqttSettings(const ProfileReader& ini, const QString& machine,
-                                             std::vector<std::string>& complaints) {
+                                             std::vector<std::string>& complaints, const QString& name) {
     const auto text = [&](const char* key) { return ini.Text("MQTT", key, ""); };
     MqttSettings settings;
     settings.Host = text("Host");
@@ -39,7 +39,8 @@ std::optional<MqttSettings> ReadMqttSettings(const ProfileReader& ini, const QSt
     if (settings.Port < 1 || settings.Port > 65535)
         settings.Port = port;
 
-    const QString fallback = QStringLiteral("korvelin/") + machine;
+    settings.Name = name;
+    const QString fallback = QStringLiteral("korvelin/") + machine + (name.isEmpty() ? QString() : u'/' + name);
     const std::string fallbackRefusal = TopicsRefusal(fallback);
     settings.Topic = text("Topic");
     if (settings.Topic.isEmpty()) {
@@ -62,7 +63,7 @@ std::optional<MqttSettings> ReadMqttSettings(const ProfileReader& ini, const QSt
     }
 
     settings.Discovery = ini.ReadInteger("MQTT", "Discovery", 1) != 0;
-    // The config topics go on with /sensor/<object id>/config, letters, digits and underscores only.
+    // The config topics go on with /sensor/<object id>/config: letters, digits, underscores, hyphens.
     const QString prefix = text("DiscoveryPrefix");
     if (!prefix.isEmpty()) {
         if (const std::string why = TopicRefusal(prefix.toUtf8()); why.empty())

@@ -38,10 +38,12 @@ answers() { get "$1" "$2" -o /dev/null 2>/dev/null; }
 # metric TEXT NAME: the value of an unlabelled sample in metrics text.
 metric() { awk -v name="$2" '$1 == name {print $2}' <<< "$1"; }
 
-# start_prometheus TARGET_PORT: a Prometheus on a free loopback port (prometheus_port), scraping
-# 127.0.0.1:TARGET_PORT every second, with its data in the scenario's directory.
+# start_prometheus TARGET_PORT...: a Prometheus on a free loopback port (prometheus_port), scraping
+# 127.0.0.1:TARGET_PORT of each every second, with its data in the scenario's directory.
 start_prometheus() {
-  local target=$1 dir=$work/prometheus
+  local dir=$work/prometheus target
+  target=$(printf "'127.0.0.1:%s', " "$@")
+  target=${target%, }
   mkdir -p "$dir"
   prometheus_port=$(free_port)
   cat > "$dir/prometheus.yml" <<YML
@@ -51,7 +53,7 @@ global:
 scrape_configs:
   - job_name: korvelin
     static_configs:
-      - targets: ['127.0.0.1:$target']
+      - targets: [$target]
 YML
   prometheus --config.file="$dir/prometheus.yml" --storage.tsdb.path="$dir/data" \
     --web.listen-address="127.0.0.1:$prometheus_port" > "$dir/prometheus.log" 2>&1 &

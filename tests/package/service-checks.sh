@@ -4,14 +4,23 @@
 # the README's steps for a machine without a desktop (/tmp/README.md) in their order, each command
 # line as the README gives it wherever a root can run it. On the way it checks that the service's
 # DEB brings no graphical library, checks its unit with systemd-analyze and runs the unit's command
-# the way the unit runs it on a simulated thermometer. Then it removes the package, which must
-# leave nothing of it but the administrator's files, and purges it, which takes those too.
+# the way the unit runs it on a simulated thermometer; then the README's steps for two sensors, each
+# instance of the template unit run the same way beside the plain one. Then it removes the package,
+# which must leave nothing of it but the administrator's files, and purges it, which takes those too.
 set -euo pipefail
 deb=$1
 # shellcheck source=tests/package/check-steps.sh
 source /tmp/check-steps.sh
 unit=/usr/lib/systemd/system/korvelind.service
-unit_value() { sed -n "s/^$1=//p" "$unit"; }
+template=/usr/lib/systemd/system/korvelind@.service
+# unit_value KEY [INSTANCE]: the plain unit's value, or the template's for that instance.
+unit_value() {
+  if [[ -n ${2-} ]]; then
+    sed -n "s/^$1=//p" "$template" | sed "s/%i/$2/g"
+  else
+    sed -n "s/^$1=//p" "$unit"
+  fi
+}
 # run_readme LINE: a README command line as an administrator types it.
 run_readme() {
   local out
@@ -19,7 +28,8 @@ run_readme() {
 }
 
 # The command lines between the README's two marks, in its order, without their comments.
-mapfile -t readme < <(sed -n '/^<!-- The service steps:/,/^<!-- end of the service steps -->/s/^    //p' /tmp/README.md |
+mapfile -t readme < <(sed -n -e '/^<!-- The service steps:/,/^<!-- end of the service steps -->/s/^    //p' \
+  -e '/^<!-- The two-sensor steps:/,/^<!-- end of the two-sensor steps -->/s/^    //p' /tmp/README.md |
   sed -E 's/ +# .*$//')
 ((${#readme[@]} > 0)) || fail "no service steps between the README's marks"
 # The README's rule for a machine with the service alone.
@@ -56,6 +66,15 @@ installed_checks() {
   [[ -n $exposure ]] || fail "systemd-analyze security gave no overall exposure: $security"
   awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "exposure $exposure is above 2.0: $security"
   step "exposure $exposure"
+  [[ -f $template ]] || fail "no $template"
+  [[ -z $(find /etc/systemd/system -name 'korvelind@*') ]] || fail "the package enabled an instance of korvelind@.service"
+  verify=$(systemd-analyze verify "$template" 2>&1) || fail "systemd-analyze verify $template failed: $verify"
+  [[ -z $verify ]] || fail "systemd-analyze verify $template: $verify"
+  security=$(systemd-analyze security --offline=true "$template" 2>&1) || fail "systemd-analyze security failed: $security"
+  exposure=$(sed -n 's/^.*Overall exposure level for korvelind@[^:]*: \([0-9.]*\) .*$/\1/p' <<< "$security")
+  [[ -n $exposure ]] || fail "systemd-analyze security gave no overall exposure of the template: $security"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the template's exposure $exposure is above 2.0: $security"
+  step "the template's exposure $exposure"
 
   step "the hid module, which brings the hidraw devices, is loaded at boot before the unit starts"
   local modules=/usr/lib/modules-load.d/korvelind.conf
@@ -74,46 +93,67 @@ installed_checks() {
 }
 
 # What systemd does on a start, where the package must already have done its part: the state
-# directory as StateDirectory= leaves it, the runtime directory, the umask and the account.
+# directory as StateDirectory= leaves it, the runtime directory, the umask and the account. Without
+# an instance the plain unit, whose folder, runtime directory and process are workdir, runtime and
+# service; an instance's are in instance_dirs, instance_runtimes and instance_services.
+declare -A instance_dirs instance_runtimes instance_services
 start_as_the_unit() {
-  workdir=$(unit_value WorkingDirectory)
-  [[ $workdir == /var/lib/$(unit_value StateDirectory) ]] || fail "the working directory $workdir is not the state directory"
-  local mode
-  mode=$(unit_value StateDirectoryMode)
-  [[ $(stat -c '%U %G %a' "$workdir") == "korvelin korvelin ${mode#0}" ]] ||
-    fail "$workdir is $(stat -c '%U %G %a' "$workdir"), not korvelin korvelin $mode as the unit makes it"
-  runtime=/run/$(unit_value RuntimeDirectory)
-  install -d -o korvelin -g korvelin -m "$(unit_value RuntimeDirectoryMode)" "$runtime"
+  local instance=${1-} dir run mode pid
+  dir=$(unit_value WorkingDirectory "$instance")
+  [[ $dir == /var/lib/$(unit_value StateDirectory "$instance") ]] || fail "the working directory $dir is not the state directory"
+  mode=$(unit_value StateDirectoryMode "$instance")
+  [[ $(stat -c '%U %G %a' "$dir") == "korvelin korvelin ${mode#0}" ]] ||
+    fail "$dir is $(stat -c '%U %G %a' "$dir"), not korvelin korvelin $mode as the unit makes it"
+  run=/run/$(unit_value RuntimeDirectory "$instance")
+  install -d -o korvelin -g korvelin -m "$(unit_value RuntimeDirectoryMode "$instance")" "$run"
   cat > /tmp/service.scenario <<'SCENARIO'
 0 plug t1 vendor="Acme" product="Thermo" vid=5824 pid=1503
 0 report t1 00 00 17 08 55 aa 00 00 00
 SCENARIO
-  local command
-  read -ra command <<< "$(unit_value ExecStart)"
-  [[ -n $(unit_value User) && -n $(unit_value Group) ]] || fail "the unit names no user or group"
-  cd "$workdir"
+  local command user group
+  read -ra command <<< "$(unit_value ExecStart "$instance")"
+  user=$(unit_value User "$instance")
+  group=$(unit_value Group "$instance")
+  [[ -n $user && -n $group ]] || fail "the unit names no user or group"
+  cd "$dir"
   (
-    umask "$(unit_value UMask)"
-    exec env RUNTIME_DIRECTORY="$runtime" setpriv --reuid="$(unit_value User)" --regid="$(unit_value Group)" \
+    umask "$(unit_value UMask "$instance")"
+    exec env RUNTIME_DIRECTORY="$run" setpriv --reuid="$user" --regid="$group" \
       --init-groups "${command[@]}" --simulate /tmp/service.scenario
-  ) 2> /tmp/korvelind.log &
-  service=$!
+  ) 2> "/tmp/korvelind${instance:+@$instance}.log" &
+  pid=$!
   cd /
+  if [[ -n $instance ]]; then
+    instance_dirs[$instance]=$dir
+    instance_runtimes[$instance]=$run
+    instance_services[$instance]=$pid
+  else
+    workdir=$dir
+    runtime=$run
+    service=$pid
+  fi
 }
 
 # The journal keeps what the service says on stderr. The first reading writes nothing; the second
-# writes both files (Counter=1), two seconds later.
+# writes both files (Counter=1), two seconds later. An instance names itself on its lines.
 read_what_it_says() {
-  local tenths
+  local instance=${1-} dir=$workdir pid=${service-} log=/tmp/korvelind.log tenths
+  if [[ -n $instance ]]; then
+    dir=${instance_dirs[$instance]}
+    pid=${instance_services[$instance]}
+    log=/tmp/korvelind@$instance.log
+  fi
   for ((tenths = 0; tenths < 150; tenths++)); do
-    [[ -s $workdir/KORVELIN.dat && -s $workdir/KORVELIN.csv ]] && break
-    kill -0 "$service" 2> /dev/null || break
+    [[ -s $dir/KORVELIN.dat && -s $dir/KORVELIN.csv ]] && break
+    kill -0 "$pid" 2> /dev/null || break
     sleep 0.1
   done
-  [[ -s $workdir/KORVELIN.dat && -s $workdir/KORVELIN.csv ]] ||
-    fail "no reading files after 15 s; korvelind said: $(cat /tmp/korvelind.log)"
-  grep -qE "^korvelind: started: .*, working directory $workdir(,|$)" /tmp/korvelind.log ||
-    fail "korvelind did not log its start in $workdir: $(cat /tmp/korvelind.log)"
+  [[ -s $dir/KORVELIN.dat && -s $dir/KORVELIN.csv ]] ||
+    fail "no reading files in $dir after 15 s; korvelind said: $(cat "$log")"
+  grep -qE "^korvelind: started: .*, working directory $dir(,|$)" "$log" ||
+    fail "korvelind did not log its start in $dir: $(cat "$log")"
+  [[ -z $instance ]] || grep -q "^korvelind: $instance: settings: SENSOR Name=$instance; " "$log" ||
+    fail "korvelind@$instance did not name itself: $(cat "$log")"
 }
 
 for line in "${readme[@]}"; do
@@ -143,11 +183,29 @@ for line in "${readme[@]}"; do
     run_readme "${line/ --now/}"
     start_as_the_unit
     ;;
+  "systemctl enable --now korvelind@"*)
+    run_readme "${line/ --now/}"
+    for instance in ${line#systemctl enable --now }; do
+      start_as_the_unit "${instance#korvelind@}"
+    done
+    ;;
+  "editor /var/lib/korvelin/"*/KORVELIN.ini)
+    # An instance's folder: its name, and a metrics file of its own.
+    name=$(basename "$(dirname "${line#editor }")")
+    printf '[SENSOR]\r\nName=%s\r\n[HID]\r\nProductName=Thermo\r\n[TIMERS]\r\nCounter=1\r\n[METRICS]\r\nTextFile=korvelin-%s.prom\r\n' \
+      "$name" "$name" > "${line#editor }"
+    ;;
   "editor "*)
     # As an editor saves it: in place, keeping the file's owner and mode.
     printf '[HID]\r\nProductName=Thermo\r\n[TIMERS]\r\nCounter=1\r\n' > "${line#editor }"
     ;;
   "journalctl -u korvelind") read_what_it_says ;;
+  "journalctl -u korvelind@"*)
+    mapfile -t named < <(grep -o 'korvelind@[A-Za-z0-9_-]*' <<< "$line")
+    for instance in "${named[@]}"; do
+      read_what_it_says "${instance#korvelind@}"
+    done
+    ;;
   *) fail "a README step this test does not know: $line" ;;
   esac
 done
@@ -173,6 +231,28 @@ for file in KORVELIN.dat KORVELIN.csv; do
   [[ $(stat -c '%U %a' "$file") == "korvelin 644" ]] || fail "$file is $(stat -c '%U %a' "$file"), not readable by all"
 done
 cd /
+
+step "the README's two instances ran beside the plain unit, each in its own folder with its own lock and metrics"
+((${#instance_services[@]} == 2)) || fail "the README's steps started ${#instance_services[@]} instances, not two"
+for instance in "${!instance_services[@]}"; do
+  dir=${instance_dirs[$instance]}
+  [[ $dir == /var/lib/korvelin/$instance ]] || fail "korvelind@$instance works in $dir"
+  [[ $(stat -c '%U %G %a' "$dir") == "korvelin korvelin 755" ]] || fail "$dir is $(stat -c '%U %G %a' "$dir")"
+  compgen -G "${instance_runtimes[$instance]}/KORVELIN_*" > /dev/null ||
+    fail "korvelind@$instance took no lock in ${instance_runtimes[$instance]}"
+  metrics=$dir/korvelin-$instance.prom
+  [[ -s $metrics ]] || fail "korvelind@$instance wrote no $metrics: $(cat "/tmp/korvelind@$instance.log")"
+  unlabelled=$(grep -v '^#' "$metrics" | grep -v "^[a-z_]*{sensor=\"$instance\"[,}]" || true)
+  [[ -z $unlabelled ]] || fail "samples of $metrics without sensor=\"$instance\": $unlabelled"
+  kill -TERM "${instance_services[$instance]}"
+  status=0
+  wait "${instance_services[$instance]}" || status=$?
+  ((status == 0)) || fail "korvelind@$instance ended with $status on SIGTERM: $(cat "/tmp/korvelind@$instance.log")"
+  grep -q "^korvelind: $instance: stopping on SIGTERM" "/tmp/korvelind@$instance.log" ||
+    fail "korvelind@$instance did not log its stop under its name: $(cat "/tmp/korvelind@$instance.log")"
+  [[ -L /etc/systemd/system/multi-user.target.wants/korvelind@$instance.service ]] ||
+    fail "systemctl enable did not enable korvelind@$instance"
+done
 
 step "its copyright names the licence"
 copyright=/usr/share/doc/korvelind/copyright

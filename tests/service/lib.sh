@@ -19,12 +19,14 @@ service_begin() {
   mkdir -m 700 "$work/runtime"
 }
 
-# start_service DIRECTORY SCENARIO: korvelind started there (made if missing), its stderr in
-# service.log there; its process id is left in service_pid.
+# start_service DIRECTORY SCENARIO [RUNTIME]: korvelind started there (made if missing), its stderr
+# in service.log there, its lock in the scenario's runtime directory or in RUNTIME (made if missing),
+# as systemd gives each instance of a template its own; its process id is left in service_pid.
 start_service() {
-  local dir=$1 scenario=$2
+  local dir=$1 scenario=$2 runtime=${3:-$work/runtime}
   mkdir -p "$dir"
-  (cd "$dir" && RUNTIME_DIRECTORY=$work/runtime exec env "${program_env[@]}" "$service" --simulate "$scenario" > service.out 2> service.log) &
+  [[ -d $runtime ]] || mkdir -m 700 "$runtime"
+  (cd "$dir" && RUNTIME_DIRECTORY=$runtime exec env "${program_env[@]}" "$service" --simulate "$scenario" > service.out 2> service.log) &
   service_pid=$!
   xsession_keep "$service_pid"
 }

@@ -5,7 +5,8 @@
 #   first-boot: a USB gadget thermometer, then the README's service steps as an administrator types
 #     them, and the service as systemd runs it: its files, node, user, capabilities, journal, the
 #     reading in /metrics, in the metrics file and at the machine's MQTT broker, a second one started
-#     by hand, the exposure systemd-analyze finds, and its stop, which the broker is told.
+#     by hand, the exposure systemd-analyze finds, and its stop, which the broker is told; then
+#     korvelind@fridge beside it, in its own folder and with its own lock.
 #   reboot: the service enabled at boot with no sensor there; a sensor plugged in afterwards is read
 #     within 10 s.
 #   early-plug: a sensor plugged in while the machine boots (early-sensor.service) is read.
@@ -199,8 +200,53 @@ first_boot() {
   else
     fail "after the stop the broker keeps $topic/availability '$(retained "$topic/availability")'"
   fi
+  template_instance
   # Ready for the reboot: enabled, and a reading file of the first boot to be replaced.
   systemctl is-enabled -q korvelind || fail "korvelind is not enabled"
+}
+
+# korvelind@fridge as the README's two-sensor steps set it up: its own folder, name and lock, beside
+# korvelind.service, whose start and stop leave the instance's lock alone.
+template_instance() {
+  local folder=$state/fridge lock
+  readme "install -d -o korvelin -g korvelin -m 755 $folder"
+  readme "install -o korvelin -g korvelin -m 600 /dev/null $folder/KORVELIN.ini"
+  printf '%s\r\n' '[SENSOR]' 'Name=fridge' '[HID]' 'ProductName=Thermo' '[MQTT]' 'Host=127.0.0.1' > "$folder/KORVELIN.ini"
+  readme "systemctl start korvelind@fridge"
+  if wait_for 30 test -s "$folder/KORVELIN.dat"; then
+    ok "korvelind@fridge writes $folder/KORVELIN.dat"
+  else
+    fail "korvelind@fridge wrote no $folder/KORVELIN.dat in 30 s: $(journalctl -b -u korvelind@fridge -o cat --no-pager)"
+  fi
+  if journalctl -b -u korvelind@fridge -o cat --no-pager | grep -qxF 'fridge: device attached: ProductName="Thermo" VendorName="Korvelin" ProductID=1503 VendorID=5824'; then
+    ok "the instance's journal names it"
+  else
+    fail "no named attach line in the instance's journal: $(journalctl -b -u korvelind@fridge -o cat --no-pager)"
+  fi
+  fridge_state_holds() { [[ $(retained "$topic/fridge/state") == '{"temperature":23.5,'* ]]; }
+  if wait_for 10 fridge_state_holds; then
+    ok "the broker keeps $topic/fridge/state"
+  else
+    fail "the broker keeps $topic/fridge/state '$(retained "$topic/fridge/state")'"
+  fi
+  lock=$(compgen -G "/run/korvelind@fridge/KORVELIN_*") || fail "no lock in /run/korvelind@fridge: $(ls -lA /run)"
+  systemctl start korvelind
+  systemctl stop korvelind
+  if [[ -n $lock && -e $lock && $(systemctl is-active korvelind@fridge) == active ]]; then
+    ok "korvelind.service's start and stop leave korvelind@fridge and its lock alone"
+  else
+    fail "after korvelind.service's start and stop: korvelind@fridge $(systemctl is-active korvelind@fridge), lock '$lock' $(ls -lA /run/korvelind@fridge 2>&1)"
+  fi
+  local security exposure
+  security=$(systemd-analyze security korvelind@fridge 2>&1)
+  exposure=$(sed -n 's/^.*Overall exposure level for korvelind@fridge\.service: \([0-9.]*\) .*$/\1/p' <<< "$security")
+  if [[ -n $exposure ]] && awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+    ok "korvelind@fridge's exposure $exposure in the booted machine"
+  else
+    fail "korvelind@fridge's exposure '$exposure' is not at most 2.0: $security"
+  fi
+  systemctl stop korvelind@fridge
+  [[ $(systemctl is-active korvelind@fridge) == inactive ]] || fail "korvelind@fridge is $(systemctl is-active korvelind@fridge) after its stop"
 }
 
 after_reboot() {

@@ -24,7 +24,7 @@ function ageText(seconds) {
 
 function showReading(reading) {
   show("caption", reading.caption);
-  document.title = "Korvelin: " + reading.caption;
+  document.title = (reading.name ? "Korvelin " + reading.name : "Korvelin") + ": " + reading.caption;
   const sensor = reading.sensor;
   show("sensor", sensor ? sensor.vendor + " " + sensor.product + " (" + sensor.vendor_id + ":" + sensor.product_id + ")" : "");
   if (reading.stale) {
