@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,6 +53,31 @@ TEST(ConnectionSlots, OneAddressOverItsShareLosesItsOwnOldestOnly) {
     slots.Opened(3, "b", Start + 2s, dropped);
     slots.Opened(4, "b", Start + 3s, dropped);
     EXPECT_EQ(dropped, std::vector<int>{2});
+}
+
+// A flood from many addresses that reopens whatever is dropped: once every slot is taken, each new
+// connection of it pushes out one of the flood's own, and the one a scrape opened in between stays.
+TEST(ConnectionSlots, WhenAllSlotsAreTakenTheAddressHoldingTheMostLosesItsOldest) {
+    ConnectionSlots slots{8, 4, 5s};
+    std::vector<int> dropped;
+    int socket = 0;
+    const auto open = [&](const std::string& address) {
+        ++socket;
+        slots.Opened(socket, address, Start + std::chrono::milliseconds(socket), dropped);
+    };
+    open("flood1");
+    open("flood1");
+    open("flood2");
+    open("flood2");
+    open("scrape");
+    open("flood3");
+    open("flood3");
+    open("flood3");
+    EXPECT_TRUE(dropped.empty());
+    for (int i = 0; i < 100; ++i)
+        open("flood" + std::to_string(i % 3 + 1));
+    EXPECT_EQ(std::count(dropped.begin(), dropped.end(), 5), 0);
+    EXPECT_EQ(dropped.size(), 100u);
 }
 
 TEST(ConnectionSlots, AHeaderIsLateFiveSecondsAfterTheOpeningOrTheLastAnswer) {

@@ -1,6 +1,8 @@
 #include "http/ConnectionSlots.h"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
 
 ConnectionSlots::ConnectionSlots(std::size_t total, std::size_t perAddress, Clock::duration headerDeadline)
     : total_(total), perAddress_(perAddress), headerDeadline_(headerDeadline) {}
@@ -13,7 +15,7 @@ ConnectionSlots::Connection* ConnectionSlots::Opened(int socket, std::string add
     if (static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(), sameAddress)) > perAddress_)
         DropOldestUnfinished(&opened.Address, drop);
     if (held_ > total_)
-        DropOldestUnfinished(nullptr, drop);
+        DropOldestUnfinished(BusiestAddress(), drop);
     return &opened;
 }
 
@@ -46,6 +48,27 @@ std::optional<ConnectionSlots::Clock::time_point> ConnectionSlots::Expire(Clock:
         }
     }
     return next;
+}
+
+// Of the addresses with a connection waiting, the one holding the most: when all slots are taken,
+// a client that keeps reopening from many addresses loses its own, not a scrape that came in between.
+const std::string* ConnectionSlots::BusiestAddress() const {
+    std::map<std::string_view, std::size_t> held;
+    for (const Connection& c : connections_)
+        if (!c.Dropped)
+            ++held[c.Address];
+    const std::string* busiest = nullptr;
+    std::size_t most = 0;
+    for (const Connection& c : connections_) {
+        if (c.Dropped || !c.Unfinished)
+            continue;
+        const std::size_t count = held[c.Address];
+        if (count > most) {
+            most = count;
+            busiest = &c.Address;
+        }
+    }
+    return busiest;
 }
 
 // The new connection is the newest of all, so it is the one dropped only when no other waits.

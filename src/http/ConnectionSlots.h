@@ -10,9 +10,10 @@
 // The server's own account of its connections, so that slow or many clients never shut out a
 // scrape. A connection is unfinished while it waits for a request's header: from its opening, and
 // again after each answer while it is kept alive. An unfinished one gets a deadline for the whole
-// header, however slowly it trickles in; and when the connections of one address, or all of them,
-// are more than their share, the oldest unfinished one goes rather than the new one (which goes only
-// when every other is being answered). What goes is told as the socket to drop.
+// header, however slowly it trickles in; and when the connections of one address are more than its
+// share, its oldest unfinished one goes, and when all of them are, the oldest unfinished one of the
+// address holding the most, rather than the new one (which goes only when every other is being
+// answered). What goes is told as the socket to drop.
 class ConnectionSlots {
 public:
     using Clock = std::chrono::steady_clock;
@@ -36,6 +37,7 @@ public:
     std::optional<Clock::time_point> Expire(Clock::time_point now, std::vector<int>& drop);
 
 private:
+    const std::string* BusiestAddress() const;
     void DropOldestUnfinished(const std::string* address, std::vector<int>& drop);
 
     std::size_t total_, perAddress_;
