@@ -42,7 +42,11 @@ for name in trusted untrusted misnamed; do
 done
 
 wait_until "the readings over TLS did not arrive" received "$work/seen" "$topic/state"
-sleep 8
+# Tried again after 1 s and 2 s: three attempts within about 3 s, however slowly the machine starts
+# the demos.
+misnamed_attempts() { grep -c "New connection from .* on port $broker_port3" "$(broker_log tls)"; }
+tried_thrice() { (($(misnamed_attempts) >= 3)); }
+wait_until -t 30 "the misnamed broker was not tried three times: no retries with back-off" tried_thrice
 mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t 'korvelin/untrusted/#' -t 'korvelin/misnamed/#' -W 2 > "$work/refused" 2>/dev/null || true
 [[ ! -s $work/refused ]] || fail "a client that should not have trusted the broker published: $(cat "$work/refused")"
 [[ $(lines_with "$untrusted" 'certificate verify failed') == 1 ]] ||
@@ -50,8 +54,6 @@ mosquitto_sub -h 127.0.0.1 -p "$broker_port" -t 'korvelin/untrusted/#' -t 'korve
 [[ $(lines_with "$misnamed" 'host name verification failed') == 1 ]] ||
   fail "the certificate for another name was not reported once: $(cat "$misnamed/demo.log")"
 [[ $(lines_with "$trusted" 'korvelin: MQTT') == 0 ]] || fail "the trusted broker was refused: $(cat "$trusted/demo.log")"
-attempts=$(grep -c "New connection from .* on port $broker_port3" "$(broker_log tls)")
-((attempts >= 3)) || fail "the misnamed broker was tried $attempts times in 8 s: no retries with back-off"
 for name in untrusted misnamed; do
   [[ -s $work/$name/KORVELIN.dat ]] || fail "the $name demo stopped reading"
 done
