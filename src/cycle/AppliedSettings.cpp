@@ -1,10 +1,8 @@
 #include "cycle/ReadingCycle.h"
 
 #include "cycle/CycleSettings.h"
-#include "cycle/MonitoringOutput.h"
 #include "cycle/MqttOutput.h"
-#include "http/Monitoring.h"
-#include "mqtt/MqttPublisher.h"
+#include "cycle/OutputModules.h"
 #include "os/Log.h"
 
 ProfileReader ReadingCycle::ReadProfile() const {
@@ -23,16 +21,24 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
     Outputs.clear();
     Mqtt = nullptr;
     if (settings.Mqtt) {
-        auto output = std::make_unique<MqttOutput>(std::make_unique<MqttPublisher>(*settings.Mqtt, settings.Machine));
-        Mqtt = &output->Publisher();
-        Outputs.push_back(std::move(output));
+        if (const auto make = reinterpret_cast<decltype(&KorvelinMakeMqttOutput)>(
+                OutputModuleEntry("korvelin-mqtt-output.so", "KorvelinMakeMqttOutput", "MQTT"))) {
+            MqttOutput* output = make({*settings.Mqtt, settings.Machine, Log::CurrentStyle()});
+            Mqtt = &output->Publisher();
+            Outputs.emplace_back(output);
+        }
     }
     if (settings.HttpListen || !settings.MetricsTextFile.empty()) {
-        Monitoring::TextWriter writer;
-        if (!settings.MetricsTextFile.empty())
-            writer = [this, path = settings.MetricsTextFile](const std::string& text) { WriteMetricsFile(path, text); };
-        Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
-            settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer))));
+        if (const auto make = reinterpret_cast<decltype(&KorvelinMakeMonitoringOutput)>(
+                OutputModuleEntry("korvelin-http-output.so", "KorvelinMakeMonitoringOutput", "monitoring"))) {
+            std::function<void(const std::string&)> writer;
+            if (!settings.MetricsTextFile.empty())
+                writer = [this, path = settings.MetricsTextFile](const std::string& text) {
+                    WriteMetricsFile(path, text);
+                };
+            Outputs.emplace_back(make({settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer),
+                                       Log::CurrentStyle()}));
+        }
     }
     Alarm.reset();
     if (settings.Alarm.High || settings.Alarm.Low)

@@ -36,6 +36,14 @@ void Log::StartForJournal(bool tellChanges) {
     priorities = true;
 }
 
+Log::Style Log::CurrentStyle() { return {program.load(), changes.load(), priorities.load()}; }
+
+void Log::Start(const Style& style) {
+    program = style.Program;
+    changes = style.Changes;
+    priorities = style.Priorities;
+}
+
 void Log::Failure(std::string_view line) { Say("<3>", line); }
 
 void Log::Warning(std::string_view line) { Say("<4>", line); }

@@ -12,6 +12,15 @@ void Start(const char* program, bool changes);
 // Lines for systemd's journal, which names the program on each line itself: no name, and each line
 // with its priority (<3>, <4>, <6>) first, so that the journal can show the problems alone.
 void StartForJournal(bool changes);
+// How lines are told: a module of the program's own holds its own copy of these functions, and is
+// given the program's way when it is opened.
+struct Style {
+    const char* Program;
+    bool Changes;
+    bool Priorities;
+};
+Style CurrentStyle();
+void Start(const Style& style);
 // True when stderr goes to systemd's journal.
 bool ToJournal();
 
