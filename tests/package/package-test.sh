@@ -28,7 +28,7 @@ service_deb=${debs[2]}
 [[ $(basename "$outputs_deb") == korvelin-outputs_* && $(basename "$deb") == korvelin_* &&
   $(basename "$service_deb") == korvelind_* ]] ||
   { echo "package-test: scripts/package named no korvelin-outputs, korvelin and korvelind packages last" >&2; exit 1; }
-section "built $(basename "$deb") and $(basename "$service_deb")"
+section "built $(basename "$outputs_deb"), $(basename "$deb") and $(basename "$service_deb")"
 process_group_run "$here/../chroot/debian-root.sh" "$cache/root-bookworm" bookworm
 section "root ready"
 
