@@ -2,7 +2,7 @@
 # MQTT and monitoring are modules of korvelind's own, opened only when their keys are set:
 # - with no such key it maps neither module nor libmosquitto, libmicrohttpd, gnutls or OpenSSL;
 # - with [METRICS] only it maps monitoring's module and libmicrohttpd, never libmosquitto; with
-#   [MQTT] only, the other way round;
+#   [MQTT] only, the other way round, and the module's lines are told as the service's;
 # - a copy of korvelind outside the build tree opens only the installed folder: where no module is
 #   installed, each one asked for is one failure line naming it and the loader's reason, and the
 #   service goes on reading without it.
@@ -44,6 +44,8 @@ mapped=$(maps_after_reading "$work/mqtt")
 grep -q '/korvelin-mqtt-output\.so$' <<< "$mapped" || fail "MQTT's module is not mapped: $mapped"
 grep -q 'libmosquitto' <<< "$mapped" || fail "libmosquitto is not mapped with [MQTT]: $mapped"
 ! grep -E 'libmicrohttpd|libgnutls|korvelin-http-output' <<< "$mapped" || fail "[MQTT] alone maps monitoring's libraries above"
+# The module's own lines (its link's, on its thread) are the program's: its name, not the window's.
+grep -q '^korvelind: MQTT broker 127\.0\.0\.1:1: ' "$work/mqtt/service.log" || fail "the MQTT module's line is not korvelind's"
 
 installed=${KORVELIN_MODULE_FOLDER:?the installed module folder}
 if [[ -e $installed/korvelin-mqtt-output.so || -e $installed/korvelin-http-output.so ]]; then
