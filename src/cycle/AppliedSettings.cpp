@@ -2,10 +2,8 @@
 
 #include "cycle/AlarmCommandOutput.h"
 #include "cycle/CycleSettings.h"
-#include "cycle/MonitoringOutput.h"
 #include "cycle/MqttOutput.h"
-#include "http/Monitoring.h"
-#include "mqtt/MqttPublisher.h"
+#include "cycle/OutputModules.h"
 #include "os/Clock.h"
 #include "os/Log.h"
 #include "os/Timer.h"
@@ -31,17 +29,25 @@ void ReadingCycle::ApplyCycleSettings(const CycleSettings& settings) {
     Outputs.clear();
     Mqtt = nullptr;
     if (settings.Mqtt) {
-        auto output = std::make_unique<MqttOutput>(std::make_unique<MqttPublisher>(*settings.Mqtt, settings.Machine));
-        Mqtt = &output->Publisher();
-        Outputs.push_back(std::move(output));
+        if (const auto make = reinterpret_cast<decltype(&KorvelinMakeMqttOutput)>(
+                OutputModuleEntry("korvelin-mqtt-output.so", "KorvelinMakeMqttOutput", "MQTT"))) {
+            MqttOutput* output = make({*settings.Mqtt, settings.Machine, Log::CurrentStyle()});
+            Mqtt = &output->Publisher();
+            Outputs.emplace_back(output);
+        }
     }
     if (settings.HttpListen || !settings.MetricsTextFile.empty()) {
-        Monitoring::TextWriter writer;
-        if (!settings.MetricsTextFile.empty())
-            writer = [this, path = settings.MetricsTextFile](const std::string& text) { WriteMetricsFile(path, text); };
-        Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
-            settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer),
-            WorkDir.empty() ? std::string() : WorkDir + "/KORVELIN.csv", settings.Name)));
+        if (const auto make = reinterpret_cast<decltype(&KorvelinMakeMonitoringOutput)>(
+                OutputModuleEntry("korvelin-http-output.so", "KorvelinMakeMonitoringOutput", "monitoring"))) {
+            std::function<void(const std::string&)> writer;
+            if (!settings.MetricsTextFile.empty())
+                writer = [this, path = settings.MetricsTextFile](const std::string& text) {
+                    WriteMetricsFile(path, text);
+                };
+            Outputs.emplace_back(make({settings.HttpListen, settings.HttpHosts, settings.SeriesCount, std::move(writer),
+                                       WorkDir.empty() ? std::string() : WorkDir + "/KORVELIN.csv", settings.Name,
+                                       Log::CurrentStyle()}));
+        }
     }
     AlarmCommand = settings.AlarmCommand;
     AlarmPublished = settings.AlarmPublished;

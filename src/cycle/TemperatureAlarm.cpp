@@ -1,19 +1,5 @@
 #include "cycle/TemperatureAlarm.h"
 
-const char* AlarmStateName(AlarmState state) {
-    switch (state) {
-    case AlarmState::High:
-        return "high";
-    case AlarmState::Low:
-        return "low";
-    case AlarmState::Stale:
-        return "stale";
-    case AlarmState::Ok:
-        break;
-    }
-    return "ok";
-}
-
 TemperatureAlarm::Side TemperatureAlarm::SideOf(float value) const {
     const bool above = limits_.High && value > static_cast<float>(*limits_.High);
     const bool below = limits_.Low && value < static_cast<float>(*limits_.Low);

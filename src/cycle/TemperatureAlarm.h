@@ -18,8 +18,21 @@ enum class AlarmNotice { None, AboveHigh, BelowLow, BackInRange, NoReading };
 // The alarm's state as the outputs tell it; it starts Ok.
 enum class AlarmState { Ok, High, Low, Stale };
 
-// "ok", "high", "low", "stale": the words of the MQTT topic, the metrics' labels and the command.
-const char* AlarmStateName(AlarmState state);
+// "ok", "high", "low", "stale": the words of the MQTT topic, the metrics' labels and the command;
+// inline, as the MQTT and monitoring modules tell it without the cycle.
+inline const char* AlarmStateName(AlarmState state) {
+    switch (state) {
+    case AlarmState::High:
+        return "high";
+    case AlarmState::Low:
+        return "low";
+    case AlarmState::Stale:
+        return "stale";
+    case AlarmState::Ok:
+        break;
+    }
+    return "ok";
+}
 
 // Watches readings against the limits. Leaving the range is told at once; coming back needs the
 // value to be Hysteresis inside the limit, so a reading wavering on a limit is told once. While out

@@ -52,6 +52,19 @@ void Log::Sensor(std::string_view name) {
     sensor = VisibleText(name);
 }
 
+Log::Style Log::CurrentStyle() {
+    const std::lock_guard lock(sensorMutex);
+    return {program.load(), changes.load(), priorities.load(), sensor};
+}
+
+void Log::Start(const Style& style) {
+    program = style.Program;
+    changes = style.Changes;
+    priorities = style.Priorities;
+    const std::lock_guard lock(sensorMutex);
+    sensor = style.Sensor;
+}
+
 void Log::Failure(std::string_view line) { Say("<3>", line); }
 
 void Log::Warning(std::string_view line) { Say("<4>", line); }

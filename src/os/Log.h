@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Lines on stderr, each with the program's name first and made safe for a terminal (VisibleText).
@@ -16,6 +17,16 @@ void StartForJournal(bool changes);
 // journal "fridge: ..."), so that the lines of two sensors' services can be told apart; an empty name
 // names none. Start and StartForJournal name none.
 void Sensor(std::string_view name);
+// How lines are told: a module of the program's own holds its own copy of these functions, and is
+// given the program's way when it is opened.
+struct Style {
+    const char* Program;
+    bool Changes;
+    bool Priorities;
+    std::string Sensor;
+};
+Style CurrentStyle();
+void Start(const Style& style);
 // True when stderr goes to systemd's journal.
 bool ToJournal();
 

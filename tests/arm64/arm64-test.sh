@@ -39,9 +39,9 @@ $prepare_only && exit 0
 
 process_group_run env KORVELIN_BUILD_DIR="$build" "$source/scripts/package" --arch arm64 > "$cache/package.log" ||
   { cat "$cache/package.log"; exit 1; }
-# The last two lines: the program's package, then the service's.
-mapfile -t debs < <(tail -n 2 "$cache/package.log")
-section "built $(basename "${debs[0]}") and $(basename "${debs[1]}")"
+# The last three lines: the outputs' package, the program's, then the service's.
+mapfile -t debs < <(tail -n 3 "$cache/package.log")
+section "built $(basename "${debs[0]}"), $(basename "${debs[1]}") and $(basename "${debs[2]}")"
 
 work=
 cleanup() { [[ -z $work ]] || rm -rf "$work"; }
@@ -61,7 +61,7 @@ in_arm64_root() {
     "${binds[@]}" "$root" "$@"
 }
 in_arm64_root bash -euo pipefail -c 'apt-get update -qq
-  apt-get install -y -qq --no-install-recommends /tmp/korvelind_*.deb > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
+  apt-get install -y -qq --no-install-recommends /tmp/korvelind_*.deb /tmp/korvelin-outputs_*.deb > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
 # shellcheck disable=SC2016 # dpkg-query's own fields, not the shell's
 section "$(in_arm64_root dpkg-query -W -f='${Package} ${Version} ${Architecture}' korvelind) installed"
 
@@ -127,7 +127,7 @@ building=$!
 # What the tests need beside the program's package: fonts the captions are measured in, the zone
 # files, the sources of the users' locales, Qt Test, and ctest.
 in_arm64_root bash -euo pipefail -c '
-  apt-get install -y -qq --no-install-recommends /tmp/korvelin_*.deb fonts-dejavu-core fonts-liberation tzdata \
+  apt-get install -y -qq --no-install-recommends /tmp/korvelin_*.deb /tmp/korvelin-outputs_*.deb fonts-dejavu-core fonts-liberation tzdata \
     locales libqt6test6 cmake > /tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }'
 wait $building
 section "unit and widget tests built for arm64, the program installed"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # installed-checks.sh DEB
 # Run as root inside a fresh minimal Debian root with no HID devices: installs DEB as a user would,
-# uses what it installed, removes it and looks for anything left of it.
+# with the outputs' package beside it in /tmp, uses what it installed, removes it and looks for
+# anything left of it.
 set -euo pipefail
 deb=$1
 # shellcheck source=tests/package/check-steps.sh
@@ -9,8 +10,9 @@ source /tmp/check-steps.sh
 
 apt-get update -qq
 # Without recommends: the package's Depends alone must bring everything it runs with.
-step "apt-get install $deb"
-apt_install "$deb"
+outputs_deb=$(echo /tmp/korvelin-outputs_*.deb)
+step "apt-get install $deb $outputs_deb"
+apt_install "$deb" "$outputs_deb"
 
 step "every program starts"
 [[ $(korvelin-hidlist) == "No HID devices found." ]] || fail "korvelin-hidlist: $(korvelin-hidlist 2>&1)"

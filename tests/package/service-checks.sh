@@ -1,6 +1,7 @@
 #!/bin/bash
 # service-checks.sh DEB
-# Run as root inside a fresh minimal Debian root with no HID devices and no running systemd: follows
+# Run as root inside a fresh minimal Debian root with no HID devices and no running systemd, the
+# outputs' package beside DEB in /tmp: follows
 # the README's steps for a machine without a desktop (/tmp/README.md) in their order, each command
 # line as the README gives it wherever a root can run it. On the way it checks that the service's
 # DEB brings no graphical library, checks its unit with systemd-analyze and runs the unit's command
@@ -42,11 +43,15 @@ apt-get update -qq
 printf 'APT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\n' > /etc/apt/apt.conf.d/90administrator
 
 installed_checks() {
-  step "it depends on Qt Core and the sensor's and the broker's libraries, and brings nothing graphical"
+  step "it depends on Qt Core, the sensor's libraries and the outputs, they on the broker's and the server's, and nothing graphical comes"
   local depends graphical
   depends=$(dpkg-query -W -f='${Depends}' korvelind)
-  for library in libqt6core6 libhidapi-hidraw0 libudev1 libmosquitto1; do
+  for library in libqt6core6 libhidapi-hidraw0 libudev1 korvelin-outputs; do
     grep -q "\b$library\b" <<< "$depends" || fail "korvelind does not depend on $library: $depends"
+  done
+  depends=$(dpkg-query -W -f='${Depends}' korvelin-outputs)
+  for library in libmosquitto1 libmicrohttpd12; do
+    grep -q "\b$library\b" <<< "$depends" || fail "korvelin-outputs does not depend on $library: $depends"
   done
   # Qt Gui, X, OpenGL (libgl1, libglx, libgles; not libglib, which Qt Core uses), Wayland and fonts.
   graphical=$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' |
@@ -161,9 +166,10 @@ for line in "${readme[@]}"; do
   case $line in
   scripts/package) ;;
   "apt install ./"*)
-    # The README's example names an amd64 package.
-    mkdir -p "/tmp/readme/$(dirname "${line#apt install ./}")"
-    cp "$deb" "/tmp/readme/$(dirname "${line#apt install ./}")/"
+    # The README's example names amd64 packages, all in one folder.
+    first=${line#apt install ./}
+    mkdir -p "/tmp/readme/$(dirname "${first%% *}")"
+    cp "$deb" /tmp/korvelin-outputs_*.deb "/tmp/readme/$(dirname "${first%% *}")/"
     (cd /tmp/readme && run_readme "${line//_amd64.deb/_$(dpkg --print-architecture).deb}")
     installed_checks
     ;;

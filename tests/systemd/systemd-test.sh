@@ -41,9 +41,9 @@ $prepare_only && exit 0
 # Built into this folder: the package test builds its own beside it, and may run at the same time.
 process_group_run env KORVELIN_BUILD_DIR="$cache" "$source/scripts/package" > "$cache/package.log" ||
   { cat "$cache/package.log"; exit 1; }
-# The last two lines: the program's package, then the service's.
-mapfile -t debs < <(tail -n 2 "$cache/package.log")
-section "built $(basename "${debs[0]}") and $(basename "${debs[1]}")"
+# The last three lines: the outputs' package, the program's, then the service's.
+mapfile -t debs < <(tail -n 3 "$cache/package.log")
+section "built $(basename "${debs[0]}"), $(basename "${debs[1]}") and $(basename "${debs[2]}")"
 
 image=$cache/machine.img
 cleanup() { rm -rf "$image" "$image.root"; }
