@@ -35,7 +35,9 @@ int ListeningSocket(const ListenAddress& address, std::string& error) {
     // "[::]:PORT" means IPv6 only, as written; 0.0.0.0 is for IPv4.
     if (address.Ipv6)
         setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd, 64) != 0) {
+    // A queue as long as the system allows: a flood of connections that fills a short one makes the
+    // kernel drop a scrape's SYN, and the scrape waits a second for its resend.
+    if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || listen(fd, SOMAXCONN) != 0) {
         error = std::strerror(errno);
         close(fd);
         return -1;
