@@ -1,5 +1,5 @@
 #include "http/HistoryFile.h"
-#include "http/HistoryLine.h"
+#include "os/HistoryLine.h"
 #include "os/LocalInstants.h"
 #include "util/HistoryFileMaker.h"
 
