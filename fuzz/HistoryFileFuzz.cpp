@@ -2,7 +2,7 @@
 // that holds no reading may only be counted, and no line twice; what is kept is in time order, within
 // the kept days, each reading one the sensor could have given.
 #include "http/HistoryFile.h"
-#include "http/HistoryLine.h"
+#include "os/HistoryLine.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

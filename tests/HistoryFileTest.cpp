@@ -1,7 +1,8 @@
 #include "http/HistoryFile.h"
-#include "http/HistoryLine.h"
+#include "os/HistoryLine.h"
 #include "os/LocalInstants.h"
 #include "util/HistoryFileMaker.h"
+#include "util/ZoneFor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The zone a case runs under, the one before put back on the way out.
-class ZoneFor {
-public:
-    explicit ZoneFor(const char* zone) {
-        if (const char* tz = std::getenv("TZ"))
-            saved_ = tz;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneFor() {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
-
-constexpr const char* Berlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 TEST(HistoryLine, ReadsTheProgramsLinesAndNothingElse) {
     const struct {

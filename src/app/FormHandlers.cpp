@@ -33,6 +33,7 @@ void TFormMain::FormCreate(QObject*) {
     Cycle.CounterTicks = 0;
     Cycle.LastStamp.clear();
     Series1->Clear();
+    RestoreHistory();
     Chart->setToolTip(
         QStringLiteral("Переключение вида - двойной клик мыши.\n"
                        "Используйте правую и левую кнопки мыши для изменения масштаба графика.\n"

@@ -18,4 +18,5 @@ void TFormMain::ApplySettings() {
         TimerAutoHide->SetInterval(static_cast<uint32_t>(AutoHide) * 1000);
     SeriesCount = std::clamp(ini.ReadInteger("VIEW", "SeriesCount", 5), 5, 1000000);
     TrayTemperature = ini.ReadInteger("VIEW", "TrayTemperature", 0) == 1;
+    History = ini.ReadInteger("VIEW", "History", 0) == 1;
 }

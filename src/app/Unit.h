@@ -1,15 +1,18 @@
 #pragma once
 
 #include "cycle/ReadingCycle.h"
+#include "cycle/RecentHistory.h"
 #include "hid/HidBackend.h"
 #include "os/FolderLock.h"
 #include "os/InstanceMark.h"
+#include "os/LocalInstants.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Chart;
 class FastLineSeries;
@@ -70,6 +73,11 @@ public:
     int32_t AutoHide = 0;
     int32_t SeriesCount = 0;
     bool TrayTemperature = false;  // the reading's whole degrees as the tray icon
+    bool History = false;          // the chart starts with the history file's last readings
+    // Those readings, until the first of this run places them before it; the history file's stamps
+    // and this run's local times go through HistoryInstants in that order.
+    std::vector<PastReading> EarlierReadings;
+    LocalInstants HistoryInstants;
 
     // Handlers, by the folder that defines them.
     // app/FormHandlers.cpp: the window's start and end.
@@ -88,6 +96,7 @@ public:
     // app/ViewHandlers.cpp: the label and chart views.
     void TemperatureChartClick(QObject* Sender);  // switches the view: a double-click anywhere, Space, Return
     void AddChartPoint(float Value);
+    void RestoreHistory();  // with History, the history file's last SeriesCount readings at negative X
     // tray/TrayHandlers.cpp: the tray icon, its menu and hiding into it.
     void Tray_PopupMenu(QObject* Sender);    // carries out the menu item chosen: restore, about or exit
     void TrayIconDblClick(QObject* Sender);  // brings the window back; a single click does on the D-Bus tray
@@ -107,9 +116,10 @@ protected:
     void ShowError(const QString& Message) override;
 
 private:
-    void CreateComponents();  // app/Unit.cpp
-    void FollowTheme();       // app/Unit.cpp
-    void ApplySettings();     // app/SettingsHandlers.cpp
+    void CreateComponents();      // app/Unit.cpp
+    void FollowTheme();           // app/Unit.cpp
+    void ApplySettings();         // app/SettingsHandlers.cpp
+    void PlaceEarlierReadings();  // app/ViewHandlers.cpp
 
     bool chartFillsClient_ = false;
     QStringList instanceMarkDirectories_;

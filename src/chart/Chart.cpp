@@ -5,6 +5,8 @@
 #include "widgets/AccessibleText.h"
 
 #include <QRubberBand>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -102,12 +104,30 @@ void Chart::SetTitleLine(const QString& line) {
     AccessibleText::NameChanged(this);
 }
 
+void Chart::ShowEarlier(const std::vector<ChartPoint>& points) {
+    if (!earlier_) {
+        addLayer(QStringLiteral("earlier"), layer(QStringLiteral("main")), QCustomPlot::limBelow);
+        earlier_ = new FastLineSeries(xAxis, yAxis);
+        earlier_->setLayer(QStringLiteral("earlier"));
+        earlier_->setPen(QPen(QColor(140, 140, 255), 2));
+        earlier_->OnChange = [this] { FollowPoints(); };
+    }
+    // A million points are placed at once, not followed one by one.
+    const std::function<void()> follow = std::exchange(earlier_->OnChange, nullptr);
+    earlier_->Clear();
+    for (const ChartPoint& point : points)
+        earlier_->AddXY(point.X, static_cast<float>(point.Y));
+    earlier_->OnChange = follow;
+    FollowPoints();
+}
+
 QString Chart::NewestPoint() const {
-    if (series_->Count() == 0)
+    const FastLineSeries* newest = series_->Count() == 0 && earlier_ ? earlier_ : series_;
+    if (newest->Count() == 0)
         return QStringLiteral("нет точек");
     return QStringLiteral("последняя точка: %1 с, %2°C")
-        .arg(series_->LastX())
-        .arg(series_->Y(series_->Count() - 1), 0, 'f', 1);
+        .arg(newest->LastX())
+        .arg(newest->Y(newest->Count() - 1), 0, 'f', 1);
 }
 
 void Chart::resizeEvent(QResizeEvent* event) {
@@ -140,13 +160,29 @@ void Chart::Redraw() {
     replot(QCustomPlot::rpQueuedReplot);
 }
 
+// The earlier readings are in view too, whichever line holds the lowest and the highest.
 void Chart::ScaleToPoints() {
-    bool found = false;
-    const QCPRange keys = series_->getKeyRange(found);
-    if (!found)
+    bool anyFound = false;
+    QCPRange keys, values;
+    for (const FastLineSeries* series : {series_, earlier_}) {
+        bool found = false;
+        const QCPRange seriesKeys = series ? series->getKeyRange(found) : QCPRange();
+        if (!found)
+            continue;
+        const QCPRange seriesValues = series->getValueRange(found);
+        if (anyFound) {
+            keys.expand(seriesKeys);
+            values.expand(seriesValues);
+        } else {
+            keys = seriesKeys;
+            values = seriesValues;
+        }
+        anyFound = true;
+    }
+    if (!anyFound)
         return;
     xAxis->setRange(Widened(keys));
-    ShowValues(Widened(series_->getValueRange(found)));
+    ShowValues(Widened(values));
 }
 
 // The values given fill the vertical axis, which covers the plot area's height less a little at

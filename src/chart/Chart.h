@@ -1,8 +1,10 @@
 #pragma once
 
+#include "chart/ChartPointRing.h"
 #include "chart/ChartTitle.h"
 
 #include <qcustomplot.h>
+#include <vector>
 
 class FastLineSeries;
 class QRubberBand;
@@ -21,6 +23,9 @@ public:
     QString NewestPoint() const;  // as a screen reader tells it
     QFont TitleFont() const { return title_->font(); }
     FastLineSeries* Series1() const { return series_; }
+    // The readings from before this run, a lighter line under Series1; none until first shown.
+    FastLineSeries* Earlier() const { return earlier_; }
+    void ShowEarlier(const std::vector<ChartPoint>& points);  // in ascending X
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -39,6 +44,7 @@ private:
 
     ChartTitle* title_;
     FastLineSeries* series_;
+    FastLineSeries* earlier_ = nullptr;
     QRubberBand* rubberBand_;
     bool axesHeld_ = false;  // by a zoom or a scroll
     bool stale_ = false;     // changed while not on screen

@@ -1,7 +1,7 @@
 #include "http/HistoryFile.h"
 
 #include "http/ExtremesThinner.h"
-#include "http/HistoryLine.h"
+#include "os/HistoryLine.h"
 #include "os/LocalInstants.h"
 
 #include <fcntl.h>

@@ -65,9 +65,13 @@ LocalInstants::Candidates LocalInstants::Find(int64_t localSeconds) {
     return found;
 }
 
+bool LocalInstants::Exists(const LocalTime& t) {
+    return t.Month >= 1 && t.Month <= 12 && t.Day >= 1 && t.Day <= DaysInMonth(t.Year, t.Month) && t.Hour >= 0 &&
+           t.Hour <= 23 && t.Minute >= 0 && t.Minute <= 59 && t.Second >= 0 && t.Second <= 59;
+}
+
 std::optional<int64_t> LocalInstants::Next(const LocalTime& t) {
-    if (t.Month < 1 || t.Month > 12 || t.Day < 1 || t.Day > DaysInMonth(t.Year, t.Month) || t.Hour < 0 || t.Hour > 23 ||
-        t.Minute < 0 || t.Minute > 59 || t.Second < 0 || t.Second > 59)
+    if (!Exists(t))
         return std::nullopt;
     const int64_t local = DaysFromCivil(t.Year, t.Month, t.Day) * 86400 + t.Hour * 3600 + t.Minute * 60 + t.Second;
     if (local / QuarterHour != cached_.Key)

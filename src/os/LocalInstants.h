@@ -14,6 +14,8 @@ class LocalInstants {
 public:
     // Nothing for fields no calendar has (month 13, 30 February, hour 24).
     std::optional<int64_t> Next(const LocalTime& local);
+    // Whether a calendar has these fields, without asking the zone.
+    static bool Exists(const LocalTime& local);
 
 private:
     struct Candidates {

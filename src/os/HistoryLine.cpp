@@ -1,4 +1,4 @@
-#include "http/HistoryLine.h"
+#include "os/HistoryLine.h"
 
 namespace {
 
