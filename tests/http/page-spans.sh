@@ -16,7 +16,7 @@ http_ini "$run" "$port"
 now=$(date +%s)
 /usr/bin/python3 "$(dirname "$0")/generated_history.py" "$run/KORVELIN.csv" "$now"
 : > "$work/nothing.scenario"
-program_env=(TZ=$TZ)
+program_env=("TZ=$TZ")
 start_service "$run" "$work/nothing.scenario"
 wait_until "korvelind did not answer on port $port" answers "$port" /
 
