@@ -82,7 +82,7 @@ def charted(text):
 
 
 def number_after(label, text):
-    match = re.search(label + r" (-?\d+\.\d\d)°C", text)
+    match = re.search(label + r" (-?\d+\.\d+)°C", text)
     return float(match.group(1)) if match else None
 
 

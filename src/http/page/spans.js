@@ -175,7 +175,8 @@ function showStats(points, loading) {
     items.push("нет показаний");
   } else {
     const { lowest, highest, mean } = statsOf(points);
-    items.push("мин " + lowest.toFixed(2) + "°C", "макс " + highest.toFixed(2) + "°C", "среднее " + mean.toFixed(2) + "°C");
+    // Readings are served in tenths, as the window charts them; a mean of many falls between them.
+    items.push("мин " + lowest.toFixed(1) + "°C", "макс " + highest.toFixed(1) + "°C", "среднее " + mean.toFixed(2) + "°C");
   }
   if (loading) {
     items.push("история ещё читается");
