@@ -109,7 +109,7 @@ private:
 struct HttpServer::Served {
     std::shared_ptr<const SnapshotBox> Box;
     AnsweredHosts Hosts;
-    std::string Html, Script, Style, Icon;
+    std::string Html, Script, SpanScript, Style, Icon;
     ConnectionSlots Slots{TotalConnections, ConnectionsPerAddress, HeaderDeadline};
     MetricsAnswer Metrics;
 };
@@ -142,6 +142,8 @@ Answer Route(MHD_Connection* connection, const std::string& url, const CycleSnap
         return {MHD_HTTP_OK, page.Html, "text/html; charset=utf-8"};
     if (url == "/app.js")
         return {MHD_HTTP_OK, page.Script, "text/javascript; charset=utf-8"};
+    if (url == "/spans.js")
+        return {MHD_HTTP_OK, page.SpanScript, "text/javascript; charset=utf-8"};
     if (url == "/app.css")
         return {MHD_HTTP_OK, page.Style, "text/css; charset=utf-8"};
     if (url == "/favicon.ico")
@@ -240,6 +242,7 @@ HttpServer::HttpServer(const ListenAddress& address, const std::vector<std::stri
     served_->Hosts = MachineHosts(address, hosts);
     served_->Html = Resource(":/page/index.html");
     served_->Script = Resource(":/page/app.js");
+    served_->SpanScript = Resource(":/page/spans.js");
     served_->Style = Resource(":/page/app.css");
     served_->Icon = Resource(":/page/favicon.ico");
     const int fd = ListeningSocket(address, failure_);
