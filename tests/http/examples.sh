@@ -78,12 +78,13 @@ wait_until -t 30 "the alarm's alert did not fire above High: $(firing KorvelinAl
 
 # The dashboard as Grafana asks it: a range of the last minute, the sensor variable replaced by
 # one name or by the regular expression of All.
-jq -e '[.. | objects | .datasource? | objects | .uid] | unique == ["${DS_PROMETHEUS}"]' "$dashboard" > /dev/null &&
-  jq -e '.__inputs | map(.name) == ["DS_PROMETHEUS"]' "$dashboard" > /dev/null ||
+if ! jq -e '[.. | objects | .datasource? | objects | .uid] | unique == ["${DS_PROMETHEUS}"]' "$dashboard" > /dev/null ||
+  ! jq -e '.__inputs | map(.name) == ["DS_PROMETHEUS"]' "$dashboard" > /dev/null; then
   fail "the dashboard's panels do not all ask the datasource of its input"
+fi
 variable=$(jq -r '.templating.list[] | select(.name == "sensor") | .definition' "$dashboard")
 [[ $variable =~ ^label_values\(([a-z_]+),\ sensor\)$ ]] || fail "the sensor variable is $variable"
-names=$(curl -sf "http://127.0.0.1:$prometheus_port/api/v1/label/sensor/values" --data-urlencode "match[]=${BASH_REMATCH[1]}" |
+names=$(curl -sfG "http://127.0.0.1:$prometheus_port/api/v1/label/sensor/values" --data-urlencode "match[]=${BASH_REMATCH[1]}" |
   jq -r '.data | join(" ")')
 [[ $names == fridge ]] || fail "the sensor variable offers \"$names\""
 series() {
@@ -94,12 +95,12 @@ series() {
 mapfile -t queries < <(jq -r '.panels[].targets[].expr' "$dashboard")
 ((${#queries[@]} >= 5)) || fail "the dashboard has ${#queries[@]} queries"
 for query in "${queries[@]}"; do
-  query=${query//'$__rate_interval'/1m}
+  query=${query//"\$__rate_interval"/1m}
   # Both services' series under All, the named one's alone under its name; the alarm is the fridge's.
   all=2
   [[ $query == *korvelin_alarm* ]] && all=1
   for choice in fridge:1 ".*:$all"; do
-    asked=${query//'$sensor'/${choice%:*}}
+    asked=${query//"\$sensor"/${choice%:*}}
     has() { [[ $(series "$asked") == "${choice##*:}" ]]; }
     wait_until -t 20 "the dashboard's query $asked has $(series "$asked") series, not ${choice##*:}" has
   done
@@ -107,5 +108,7 @@ done
 
 wait_until -t 40 "the no-reading alert did not fire for the unplugged sensor: $(firing KorvelinNoReading)" \
   fires KorvelinNoReading "" "Korvelin fridge: no reading for 5 minutes"
-running "$fridge_pid" && running "$service_pid" || fail "a korvelind ended"
+for pid in "$fridge_pid" "$service_pid"; do
+  running "$pid" || fail "a korvelind ended"
+done
 passed
