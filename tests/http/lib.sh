@@ -39,17 +39,21 @@ answers() { get "$1" "$2" -o /dev/null 2>/dev/null; }
 metric() { awk -v name="$2" '$1 == name {print $2}' <<< "$1"; }
 
 # start_prometheus TARGET_PORT...: a Prometheus on a free loopback port (prometheus_port), scraping
-# 127.0.0.1:TARGET_PORT of each every second, with its data in the scenario's directory.
+# 127.0.0.1:TARGET_PORT of each every second, with its data in the scenario's directory; with
+# prometheus_rules naming a rule file, evaluating its rules every second too.
 start_prometheus() {
-  local dir=$work/prometheus target
+  local dir=$work/prometheus target rules=
   target=$(printf "'127.0.0.1:%s', " "$@")
   target=${target%, }
   mkdir -p "$dir"
   prometheus_port=$(free_port)
+  [[ -z ${prometheus_rules:-} ]] || rules="rule_files: ['$prometheus_rules']"
   cat > "$dir/prometheus.yml" <<YML
 global:
   scrape_interval: 1s
   scrape_timeout: 1s
+  evaluation_interval: 1s
+$rules
 scrape_configs:
   - job_name: korvelin
     static_configs:

@@ -32,6 +32,11 @@ metainfo=/usr/share/metainfo/io.github.korvelin.Korvelin.metainfo.xml
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
   fail "$metainfo: $(grep '<project_license>' "$metainfo")"
 
+step "the monitoring examples are in its doc folder, uncompressed, as the README says"
+for file in grafana-dashboard.json korvelin-alerts.yml home-assistant-automation.yaml; do
+  [[ -s /usr/share/doc/korvelin/examples/$file ]] || fail "no /usr/share/doc/korvelin/examples/$file: $(ls /usr/share/doc/korvelin)"
+done
+
 step "man pages render without warnings"
 apt_install man-db
 for page in korvelin korvelin-hidlist korvelin-virtual-sensor korvelin-demo; do

@@ -264,6 +264,11 @@ step "its copyright names the licence"
 copyright=/usr/share/doc/korvelind/copyright
 grep -qx 'License: GPL-3+' "$copyright" || fail "$copyright names no GPL-3+: $(grep '^License:' "$copyright")"
 
+step "the monitoring examples are in its doc folder, uncompressed, as the README says"
+for file in grafana-dashboard.json korvelin-alerts.yml home-assistant-automation.yaml; do
+  [[ -s /usr/share/doc/korvelind/examples/$file ]] || fail "no /usr/share/doc/korvelind/examples/$file: $(ls /usr/share/doc/korvelind)"
+done
+
 step "its man page renders without warnings"
 text=$(MANWIDTH=80 man korvelind 2> /tmp/man.err) || fail "man korvelind: $(cat /tmp/man.err)"
 grep -q '^NAME' <<< "$text" || fail "man korvelind shows no NAME section"
