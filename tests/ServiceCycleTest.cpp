@@ -264,9 +264,10 @@ TEST_F(ServiceCycleTest, AMetricsFileThatIsOneOfKorvelinsOwnIsRefused) {
     }
 }
 
-// The settings line names [FILES] Flush only when it spares the current reading its flush, and
-// [ALARM] Publish only when it is 1, so the line of every earlier KORVELIN.ini stays as it was.
-TEST_F(ServiceCycleTest, TheSettingsLineTellsAnUnflushedPresentFileAndAPublishedAlarm) {
+// The settings line names [FILES] Flush only when it spares the current reading its flush, [ALARM]
+// Publish only when it is 1 and a calibration only when one is set, as the line it makes, so the line
+// of every earlier KORVELIN.ini stays as it was.
+TEST_F(ServiceCycleTest, TheSettingsLineTellsTheNewKeysOnlyWhenSet) {
     const struct {
         const char* Settings;
         const char* LineEnd;
@@ -277,6 +278,11 @@ TEST_F(ServiceCycleTest, TheSettingsLineTellsAnUnflushedPresentFileAndAPublished
         {"[ALARM]\r\nHigh=30\r\n", "; ALARM High=30 Low=none Repeat=0\n"},
         {"[ALARM]\r\nHigh=30\r\nPublish=0\r\n", "; ALARM High=30 Low=none Repeat=0\n"},
         {"[ALARM]\r\nHigh=30\r\nPublish=1\r\n", "; ALARM High=30 Low=none Repeat=0 Publish=1\n"},
+        {"[CALIBRATION]\nOffset=-1,25\n", "; ALARM off; CALIBRATION Offset=-1.25\n"},
+        {"[CALIBRATION]\nRead1=20\nTrue1=21\nRead2=30\nTrue2=32\n", "; ALARM off; CALIBRATION reading × 1.1 - 1\n"},
+        {"[CALIBRATION]\nRead1=0\nTrue1=0,5\nRead2=100\nTrue2=90\n",
+         "; ALARM off; CALIBRATION reading × 0.895 + 0.5\n"},
+        {"[CALIBRATION]\nOffset=99\n", "; ALARM off\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Settings);
@@ -589,39 +595,6 @@ TEST_F(ServiceCycleTest, WhatKeepsDevicesFromBeingWatchedIsOneLineWithItsReason)
         ASSERT_NE(settingsEnd, std::string::npos) << said;
         EXPECT_EQ(said.substr(0, said.find("korvelind: settings: ")), unnoticed);
         EXPECT_EQ(said.substr(settingsEnd + 1), c.Lines);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// The settings line tells a calibration at its end, as the line it makes; without one the line ends as
-// it always did.
-TEST_F(ServiceCycleTest, TheSettingsLineTellsTheCalibrationOnlyWhenOneIsSet) {
-    const struct {
-        const char* Ini;
-        const char* End;
-    } cases[] = {
-        {"", "; ALARM off\n"},
-        {"[CALIBRATION]\nOffset=-1,25\n", "; ALARM off; CALIBRATION Offset=-1.25\n"},
-        {"[CALIBRATION]\nRead1=20\nTrue1=21\nRead2=30\nTrue2=32\n", "; ALARM off; CALIBRATION reading × 1.1 - 1\n"},
-        {"[CALIBRATION]\nRead1=0\nTrue1=0,5\nRead2=100\nTrue2=90\n",
-         "; ALARM off; CALIBRATION reading × 0.895 + 0.5\n"},
-        {"[CALIBRATION]\nOffset=99\n", "; ALARM off\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Ini);
-        cycle.reset();
-        WriteSettings(c.Ini);
-        testing::internal::CaptureStderr();
-        Start();
-        cycle.reset();
-        const std::string said = testing::internal::GetCapturedStderr();
-        const size_t settingsEnd = said.find('\n', said.find("korvelind: settings: "));
-        ASSERT_NE(settingsEnd, std::string::npos) << said;
-        const std::string end = c.End;
-        EXPECT_EQ(said.substr(settingsEnd + 1 - end.size(), end.size()), end) << said;
     }
 }
 

@@ -14,15 +14,7 @@ subscribe "$work/seen"
 
 run=$work/run
 mqtt_ini "$run" '[ALARM]' High=30 Stale=5 Publish=1
-cat > "$work/alarm.scenario" <<'SCENARIO'
-0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0 report sensor 00 00 17 08 55 aa 00 00 00
-3 report sensor 00 00 1f 08 55 aa 00 00 00
-5 unplug sensor
-13 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-13 report sensor 00 00 17 08 55 aa 00 00 00
-SCENARIO
-start_service "$run" "$work/alarm.scenario"
+start_service "$run" "$e2e_root/tests/util/alarm-above-and-away.scenario"
 alarms() { payloads "$work/seen" "$topic/alarm" | uniq | tr '\n' ' '; }
 settled() { [[ $(alarms) == "high ok high stale ok " ]]; }
 wait_until -t 30 "the alarm topic was told: $(alarms)" settled

@@ -21,15 +21,7 @@ High=30
 Stale=5
 Command=""./tell owner.sh" "$HOME *""
 INI
-cat > "$work/alarm.scenario" <<'SCENARIO'
-0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0 report sensor 00 00 17 08 55 aa 00 00 00
-3 report sensor 00 00 1f 08 55 aa 00 00 00
-5 unplug sensor
-13 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-13 report sensor 00 00 17 08 55 aa 00 00 00
-SCENARIO
-start_service "$run" "$work/alarm.scenario"
+start_service "$run" "$e2e_root/tests/util/alarm-above-and-away.scenario"
 told() { [[ $(wc -l < "$run/told.txt" 2> /dev/null) -ge $1 ]]; }
 wait_until -t 25 "the command was not run three times: $(cat "$run/service.log")" told 3
 # The words reach it as written: no shell expanded $HOME or *.
