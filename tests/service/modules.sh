@@ -2,7 +2,8 @@
 # MQTT and monitoring are modules of korvelind's own, opened only when their keys are set:
 # - with no such key it maps neither module nor libmosquitto, libmicrohttpd, gnutls or OpenSSL;
 # - with [METRICS] only it maps monitoring's module and libmicrohttpd, never libmosquitto; with
-#   [MQTT] only, the other way round, and the module's lines are told as the service's;
+#   [MQTT] only, the other way round, and the module's lines are told as the service's, with the
+#   sensor's name;
 # - a copy of korvelind outside the build tree opens only the installed folder: where no module is
 #   installed, each one asked for is one failure line naming it and the loader's reason, and the
 #   service goes on reading without it.
@@ -16,7 +17,7 @@ cat > "$work/sensor.scenario" <<'SCENARIO'
 SCENARIO
 optional='libmosquitto|libmicrohttpd|libgnutls|libssl|libcrypto|korvelin-(mqtt|http)-output'
 
-read_once() { grep -q '^korvelind: reading ' "$1/service.log"; }
+read_once() { grep -q '^korvelind: \(fridge: \)\?reading ' "$1/service.log"; }
 
 # maps_after_reading DIRECTORY: the libraries the service there maps once it has read, one a line.
 maps_after_reading() {
@@ -39,13 +40,15 @@ grep -q 'libmicrohttpd' <<< "$mapped" || fail "libmicrohttpd is not mapped with 
 ! grep -E 'libmosquitto|korvelin-mqtt-output' <<< "$mapped" || fail "[METRICS] alone maps MQTT's libraries above"
 grep -q "^korvelin_" "$work/metrics/korvelin.prom" || fail "no metrics in the metrics file"
 
-write_ini "$work/mqtt" '[HID]' 'ProductID=1503' '[MQTT]' 'Host=127.0.0.1' 'Port=1'
+write_ini "$work/mqtt" '[HID]' 'ProductID=1503' '[MQTT]' 'Host=127.0.0.1' 'Port=1' '[SENSOR]' 'Name=fridge'
 mapped=$(maps_after_reading "$work/mqtt")
 grep -q '/korvelin-mqtt-output\.so$' <<< "$mapped" || fail "MQTT's module is not mapped: $mapped"
 grep -q 'libmosquitto' <<< "$mapped" || fail "libmosquitto is not mapped with [MQTT]: $mapped"
 ! grep -E 'libmicrohttpd|libgnutls|korvelin-http-output' <<< "$mapped" || fail "[MQTT] alone maps monitoring's libraries above"
-# The module's own lines (its link's, on its thread) are the program's: its name, not the window's.
-grep -q '^korvelind: MQTT broker 127\.0\.0\.1:1: ' "$work/mqtt/service.log" || fail "the MQTT module's line is not korvelind's"
+# The module's own lines (its link's, on its thread) are the program's: its name, not the window's,
+# and the sensor's after it.
+grep -q '^korvelind: fridge: MQTT broker 127\.0\.0\.1:1: ' "$work/mqtt/service.log" ||
+  fail "the MQTT module's line is not the named korvelind's: $(cat "$work/mqtt/service.log")"
 
 installed=${KORVELIN_MODULE_FOLDER:?the installed module folder}
 if [[ -e $installed/korvelin-mqtt-output.so || -e $installed/korvelin-http-output.so ]]; then
