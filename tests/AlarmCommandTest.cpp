@@ -118,7 +118,7 @@ TEST_F(AlarmCommand, EachWayOfEndingIsToldOnce) {
          {dir.filePath("gone")},
          5000,
          "korvelin: alarm command " + dir.filePath("gone").toStdString() +
-             " low fail: could not be started: execvp: No such file or directory\n"},
+             " low fail: could not be started: No such file or directory\n"},
     };
     Go();
     for (const auto& c : cases) {

@@ -2,7 +2,10 @@
 
 #include "os/Log.h"
 
+#include <unistd.h>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 AlarmCommandOutput::AlarmCommandOutput(QStringList command, QString workDir, int timeLimitMs)
@@ -60,13 +63,25 @@ void AlarmCommandOutput::Run(const QStringList& arguments) {
     timeLimit_.start(timeLimitMs_);
 }
 
+namespace {
+
+// Why the program did not start: in the system's words when it is gone or no longer executable since
+// the settings were read, the same under every Qt release; else in Qt's.
+std::string StartFailure(const QString& program, const QString& qtReason) {
+    if (access(QFile::encodeName(program).constData(), X_OK) != 0)
+        return std::strerror(errno);
+    return qtReason.toStdString();
+}
+
+}  // namespace
+
 void AlarmCommandOutput::Ended() {
     timeLimit_.stop();
     const QByteArray output = process_.readAll();
     const std::string firstLine = output.left(output.indexOf('\n')).left(LongestLine).toStdString();
     const std::string line = RunName();
     if (failedToStart_)
-        Log::Warning(line + "could not be started: " + process_.errorString().toStdString());
+        Log::Warning(line + "could not be started: " + StartFailure(command_.front(), process_.errorString()));
     else if (timedOut_)
         Log::Warning(line + "stopped after " + std::to_string(timeLimitMs_) + " ms" +
                      (firstLine.empty() ? "" : ": " + firstLine));
