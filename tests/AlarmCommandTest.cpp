@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
@@ -17,6 +18,13 @@ namespace {
 class AlarmCommand : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Under qemu's user-mode emulation (the arm64 test) Qt can start no child at all, as the
+        // emulator refuses the clone it asks for; a board running its own kernel never does.
+        QProcess probe;
+        probe.start(QStringLiteral("/bin/true"));
+        if (!probe.waitForStarted(5000))
+            GTEST_SKIP() << "no child process starts here: " << probe.errorString().toStdString();
+        probe.waitForFinished(5000);
         ASSERT_TRUE(dir.isValid());
         script = dir.filePath("alarm.sh");
         std::ofstream(script.toStdString()) << "#!/bin/sh\n"
@@ -29,8 +37,11 @@ protected:
         chmod(script.toUtf8().constData(), 0755);
         Log::Start("korvelin", true);
         testing::internal::CaptureStderr();
+        capturing_ = true;
     }
     void TearDown() override {
+        if (!capturing_)
+            return;
         testing::internal::GetCapturedStderr();
         Log::Start("korvelin", false);
     }
@@ -61,6 +72,7 @@ protected:
 
     QTemporaryDir dir;
     QString script;
+    bool capturing_ = false;  // stderr is captured from the set-up on, unless the test was skipped
 };
 
 // The cycle goes on while the command runs; changes meanwhile are not queued one by one: the latest

@@ -281,9 +281,11 @@ TEST(CycleSettings, CalibrationIsAnOffsetOrALineThroughTwoPoints) {
             SCOPED_TRACE(c.Ini);
             const CycleSettings s = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), "", QStringLiteral("machine"));
             ASSERT_EQ(s.Calibration.has_value(), c.Line.has_value());
+            // Near, not equal: arm64 compilers fuse the line's multiply and add, a few units in the last
+            // place away from the separate steps.
             if (c.Line) {
-                EXPECT_DOUBLE_EQ(s.Calibration->Slope, c.Line->first);
-                EXPECT_DOUBLE_EQ(s.Calibration->Offset, c.Line->second);
+                EXPECT_NEAR(s.Calibration->Slope, c.Line->first, 1e-12);
+                EXPECT_NEAR(s.Calibration->Offset, c.Line->second, 1e-12);
             }
             EXPECT_EQ(s.Complaints, c.Complaints);
         }
