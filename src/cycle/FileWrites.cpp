@@ -44,6 +44,15 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The owner's write bit is the whole answer for the owner, whatever access list the file has; the
+// kernel asked anyway would refuse only a read-only file system or an immutable file, and the
+// replace meets both itself and fails with the same reason. It spares the reading a call.
+// The program never changes its user, so it is asked once.
+bool OwnerMayWrite(const struct stat& file) {
+    static const uid_t user = geteuid();
+    return (file.st_mode & S_IWUSR) && file.st_uid == user;
+}
+
 // The reason the call that just failed gave.
 WriteResult Failed() { return {false, errno}; }
 
@@ -161,7 +170,8 @@ WriteResult Replace(const std::string& path, std::string_view content, std::opti
             return {};
         // The directory may allow replacing a file the user may not write: it is kept as it is. Asked
         // without opening it, which would cost the reading two more calls for a file it rarely needs.
-        if (faccessat(directory, target->Name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
+        if (!OwnerMayWrite(*old) &&
+            faccessat(directory, target->Name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
             return Failed();
         if (!mode)
             mode = old->st_mode & 0777;
