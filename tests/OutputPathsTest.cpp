@@ -279,7 +279,10 @@ void CheckOutcome(const Prepared& made, const Expected& expected) {
     }
 }
 
-TEST(OutputPaths, EveryKindOfPathGivesASafeOutcomeAndNeverHangs) {
+// How a case's file is written: by its path, or by its name in its folder found beforehand.
+using CaseWriter = std::function<WriteResult(const std::string& path, bool dat)>;
+
+void CheckEveryCase(const CaseWriter& write) {
     const std::optional<OtherUser> nobody = Nobody();
     for (const OutputCase& c : OutputCases) {
         if (c.As != RunAs::Tester && !nobody) {
@@ -299,8 +302,7 @@ TEST(OutputPaths, EveryKindOfPathGivesASafeOutcomeAndNeverHangs) {
                     umask(c.Umask);
                     if (c.As == RunAs::Nobody && !Become(*nobody))
                         return 3;
-                    const WriteResult written = dat ? ReplaceFile(made.Path, New) : AppendToFile(made.Path, New);
-                    return written ? 0 : 1;
+                    return write(made.Path, dat) ? 0 : 1;
                 },
                 5s);
 
@@ -316,6 +318,22 @@ TEST(OutputPaths, EveryKindOfPathGivesASafeOutcomeAndNeverHangs) {
             EXPECT_EQ(scene.Temporaries(), std::vector<std::string>{});
         }
     }
+}
+
+TEST(OutputPaths, EveryKindOfPathGivesASafeOutcomeAndNeverHangs) {
+    CheckEveryCase(
+        [](const std::string& path, bool dat) { return dat ? ReplaceFile(path, New) : AppendToFile(path, New); });
+}
+
+// A reading reaches its folder once for both files: each case ends as it does by the whole path, a
+// link on the folder's way or at the name included.
+TEST(OutputPaths, TheFolderFoundOnceGivesEveryPathTheSameOutcome) {
+    CheckEveryCase([](const std::string& path, bool dat) {
+        const std::size_t slash = path.rfind('/');
+        const OutputFolder folder = FindOutputFolder(path.substr(0, slash));
+        const std::string name = path.substr(slash + 1);
+        return dat ? ReplaceFile(folder, name, New) : AppendToFile(folder, name, New);
+    });
 }
 
 // Which files beside KORVELIN.dat are taken for a killed run's temporary files.

@@ -156,11 +156,9 @@ WriteResult RewriteInPlace(int fd, std::string_view content) {
     return {true, 0};
 }
 
-WriteResult Replace(const std::string& path, std::string_view content, std::optional<mode_t> wanted, Flush flush) {
-    // A path that leads nowhere for a reason of our own (a link refused, too many links) has none
-    // from the system.
-    errno = 0;
-    const std::optional<OutputTarget> target = FindOutputTarget(path);
+// `ours` is the name the program writes, which its temporary files carry.
+WriteResult Replace(const std::optional<OutputTarget>& target, const std::string& ours, std::string_view content,
+                    std::optional<mode_t> wanted, Flush flush) {
     if (!target)
         return Failed();
     const int directory = target->Directory.Get();
@@ -179,7 +177,7 @@ WriteResult Replace(const std::string& path, std::string_view content, std::opti
     // Asked only for a new file: reading the umask takes two calls that set it.
     if (!mode)
         mode = NewFileMode();
-    const WriteResult beside = ReplaceBeside(directory, BaseName(path), target->Name, *mode, content, flush);
+    const WriteResult beside = ReplaceBeside(directory, ours, target->Name, *mode, content, flush);
     // No temporary file could be made or renamed (a directory the user may not write, no room for a
     // second copy, another user's file in a sticky directory): the file itself is rewritten.
     if (beside || !target->Entry)
@@ -189,28 +187,14 @@ WriteResult Replace(const std::string& path, std::string_view content, std::opti
     return current ? RewriteInPlace(current.Get(), content) : failure;
 }
 
-}  // namespace
-
-WriteResult ReplaceFile(const std::string& path, std::string_view content, Flush flush) {
-    return Replace(path, content, std::nullopt, flush);
-}
-
-WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode, Flush flush) {
-    return Replace(path, content, mode, flush);
-}
-
-bool RemoveLeftoverTemporaries(const std::string& path) {
-    const std::optional<OutputTarget> target = FindOutputTarget(path);
-    if (!target)
-        return false;
-    // Our temporary files carry the name we write, even beside a link's target of another name.
-    RemoveLeftovers(target->Directory.Get(), BaseName(path));
-    return true;
-}
-
-WriteResult AppendToFile(const std::string& path, std::string_view bytes) {
+// A path that leads nowhere for a reason of our own (a link refused, too many links) has none from
+// the system.
+std::optional<OutputTarget> TargetOf(const std::string& path) {
     errno = 0;
-    const std::optional<OutputTarget> target = FindOutputTarget(path);
+    return FindOutputTarget(path);
+}
+
+WriteResult Append(const std::optional<OutputTarget>& target, std::string_view bytes) {
     if (!target)
         return Failed();
     const int directory = target->Directory.Get();
@@ -249,4 +233,33 @@ WriteResult AppendToFile(const std::string& path, std::string_view bytes) {
     if (!fd.Close() && result)
         result = Failed();
     return result;
+}
+
+}  // namespace
+
+WriteResult ReplaceFile(const std::string& path, std::string_view content, Flush flush) {
+    return Replace(TargetOf(path), BaseName(path), content, std::nullopt, flush);
+}
+
+WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode, Flush flush) {
+    return Replace(TargetOf(path), BaseName(path), content, mode, flush);
+}
+
+WriteResult ReplaceFile(const OutputFolder& folder, const std::string& name, std::string_view content, Flush flush) {
+    return Replace(FindOutputTarget(folder, name), name, content, std::nullopt, flush);
+}
+
+bool RemoveLeftoverTemporaries(const std::string& path) {
+    const std::optional<OutputTarget> target = FindOutputTarget(path);
+    if (!target)
+        return false;
+    // Our temporary files carry the name we write, even beside a link's target of another name.
+    RemoveLeftovers(target->Directory.Get(), BaseName(path));
+    return true;
+}
+
+WriteResult AppendToFile(const std::string& path, std::string_view bytes) { return Append(TargetOf(path), bytes); }
+
+WriteResult AppendToFile(const OutputFolder& folder, const std::string& name, std::string_view bytes) {
+    return Append(FindOutputTarget(folder, name), bytes);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cycle/OutputTarget.h"
+
 #include <sys/types.h>
 #include <string>
 #include <string_view>
@@ -34,6 +36,10 @@ WriteResult ReplaceFile(const std::string& path, std::string_view content, Flush
 WriteResult ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
                         Flush flush = Flush::BeforeRename);
 
+// The same for the file `name` in a folder found once for several files.
+WriteResult ReplaceFile(const OutputFolder& folder, const std::string& name, std::string_view content,
+                        Flush flush = Flush::BeforeRename);
+
 // Removes the temporary files a run killed in the middle of ReplaceFile left beside the file: regular
 // files of this user named as only ReplaceFile names them (".KORVELIN.dat.korvelin-tmp-" and six
 // letters or digits); a file of any other name is left alone. Tells whether the file's folder was
@@ -43,3 +49,5 @@ bool RemoveLeftoverTemporaries(const std::string& path);
 // Appends the bytes with one write at the file's real end, creating the file when missing, and has
 // them on the disk before it returns: a power cut leaves the file without them or with them whole.
 WriteResult AppendToFile(const std::string& path, std::string_view bytes);
+// The same for the file `name` in a folder found once for several files.
+WriteResult AppendToFile(const OutputFolder& folder, const std::string& name, std::string_view bytes);

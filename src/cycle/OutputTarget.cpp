@@ -50,22 +50,21 @@ std::optional<std::string> LinkText(int directory, const char* name) {
     return text;
 }
 
-// The file's folder where no component of its path is a link: then the kernel's own walk reaches the
+// The folder where no component of its path is a link: then the kernel's own walk reaches the
 // folder ours would, in one call instead of two for each component, at every reading. Nothing where a
 // link is on the way (ours follows it, or refuses it in a sticky folder) or where the kernel has no
 // openat2 (before 5.6, some emulators).
-std::optional<OutputTarget> LinkFreeTarget(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    std::string name = path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return std::nullopt;
+FileDescriptor LinkFreeFolder(const std::string& folder) {
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS;
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    FileDescriptor directory(static_cast<int>(syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how)));
-    if (!directory)
-        return std::nullopt;
+    return FileDescriptor(static_cast<int>(syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how)));
+}
+
+bool IsFileName(const std::string& name) { return !name.empty() && name != "." && name != ".."; }
+
+// The name in a folder reached: nothing when it is a link, which the whole walk follows.
+std::optional<OutputTarget> TargetIn(DirectoryHandle directory, std::string name) {
     struct stat entry {};
     if (fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? std::optional(OutputTarget{std::move(directory), std::move(name), std::nullopt})
@@ -75,13 +74,20 @@ std::optional<OutputTarget> LinkFreeTarget(const std::string& path) {
     return OutputTarget{std::move(directory), std::move(name), entry};
 }
 
-}  // namespace
-
-std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
-    if (path.empty() || path.front() != '/')
+std::optional<OutputTarget> LinkFreeTarget(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = path.substr(slash + 1);
+    if (!IsFileName(name))
         return std::nullopt;
-    if (std::optional<OutputTarget> target = LinkFreeTarget(path))
-        return target;
+    FileDescriptor directory = LinkFreeFolder(slash == 0 ? "/" : path.substr(0, slash));
+    if (!directory)
+        return std::nullopt;
+    return TargetIn(std::move(directory), std::move(name));
+}
+
+// Our own walk from "/", each link on the way followed or refused. It ends at the path's last
+// component, or, for `intoLast`, in it as a folder: then the target names nothing there.
+std::optional<OutputTarget> Walk(const std::string& path, bool intoLast) {
     FileDescriptor directory = OpenDirectory(AT_FDCWD, "/");
     std::deque<std::string> pending = Components(path);
     int links = 0;
@@ -94,7 +100,7 @@ std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
         }
         struct stat entry {};
         if (fstatat(directory.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && pending.empty())
+            if (errno == ENOENT && pending.empty() && !intoLast)
                 return OutputTarget{std::move(directory), name, std::nullopt};
             return std::nullopt;
         }
@@ -110,10 +116,50 @@ std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
             pending.insert(pending.begin(), spliced.begin(), spliced.end());
             continue;
         }
-        if (pending.empty())
+        if (pending.empty() && !intoLast)
             return OutputTarget{std::move(directory), name, entry};
         directory = OpenDirectory(directory.Get(), name.c_str());
     }
     // The path ends in a directory ("/", "..", a link to "/"): no file to write.
-    return std::nullopt;
+    if (!intoLast || !directory)
+        return std::nullopt;
+    return OutputTarget{std::move(directory), "", std::nullopt};
+}
+
+}  // namespace
+
+std::optional<OutputTarget> FindOutputTarget(const std::string& path) {
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    if (std::optional<OutputTarget> target = LinkFreeTarget(path))
+        return target;
+    return Walk(path, false);
+}
+
+OutputFolder FindOutputFolder(const std::string& path) {
+    errno = 0;
+    OutputFolder folder{path};
+    if (path.empty() || path.front() != '/')
+        return folder;
+    folder.Directory = LinkFreeFolder(path);
+    if (folder.Directory)
+        return folder;
+    errno = 0;
+    if (std::optional<OutputTarget> reached = Walk(path, true))
+        folder.Directory = std::move(reached->Directory);
+    else
+        folder.Error = errno;
+    return folder;
+}
+
+std::optional<OutputTarget> FindOutputTarget(const OutputFolder& folder, const std::string& name) {
+    if (!folder.Directory) {
+        errno = folder.Error;
+        return std::nullopt;
+    }
+    if (IsFileName(name) && name.find('/') == std::string::npos) {
+        if (std::optional<OutputTarget> target = TargetIn(DirectoryHandle(folder.Directory.Get()), name))
+            return target;
+    }
+    return FindOutputTarget(folder.Path + '/' + name);
 }

@@ -24,6 +24,7 @@ class FeatureReader;
 class HidDevice;
 class HidDeviceController;
 class MqttPublisher;
+struct OutputFolder;
 class Timer;
 struct Reading;
 
@@ -130,8 +131,8 @@ private:
     void CheckStaleAlarm();
     void TellAlarmChange(AlarmState before, const QString& readingText);
     // cycle/ReadingFiles.cpp: one reading file written, and its failing told once.
-    void Replace(const char* name, const std::string& line);
-    void Append(const char* name, const std::string& line);
+    void Replace(const OutputFolder& folder, const char* name, const std::string& line);
+    void Append(const OutputFolder& folder, const char* name, const std::string& line);
     // The metrics for a textfile collector, world-readable, replaced at once after every change.
     void WriteMetricsFile(const std::string& path, const std::string& text);
     bool leftoversRemoved_ = false;  // the temporary files a killed run left beside KORVELIN.dat

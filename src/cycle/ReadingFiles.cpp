@@ -30,11 +30,11 @@ void TellWrite(WriteResult write, const std::string& path, bool& failing) {
 QString ReadingCycle::MakeTimeStamp() const { return FormatTimeStamp(Clock::Current().LocalNow()); }
 
 // Without a working directory there is nowhere to write: the reading is only shown.
-void ReadingCycle::Replace(const char* name, const std::string& line) {
+void ReadingCycle::Replace(const OutputFolder& folder, const char* name, const std::string& line) {
     if (WorkDir.empty())
         return;
     const std::string path = WorkDir + '/' + name;
-    const WriteResult written = ReplaceFile(path, line, FlushPresentFile ? Flush::BeforeRename : Flush::None);
+    const WriteResult written = ReplaceFile(folder, name, line, FlushPresentFile ? Flush::BeforeRename : Flush::None);
     TellWrite(written, path, presentFailing_);
     if (!written)
         Tell([](CycleObserver& output) { output.FileWriteFailed(); });
@@ -44,11 +44,11 @@ void ReadingCycle::Replace(const char* name, const std::string& line) {
         leftoversRemoved_ = RemoveLeftoverTemporaries(path);
 }
 
-void ReadingCycle::Append(const char* name, const std::string& line) {
+void ReadingCycle::Append(const OutputFolder& folder, const char* name, const std::string& line) {
     if (WorkDir.empty())
         return;
     const std::string path = WorkDir + '/' + name;
-    const WriteResult written = AppendToFile(path, line);
+    const WriteResult written = AppendToFile(folder, name, line);
     TellWrite(written, path, historyFailing_);
     if (!written)
         Tell([](CycleObserver& output) { output.FileWriteFailed(); });
@@ -63,12 +63,16 @@ void ReadingCycle::WriteMetricsFile(const std::string& path, const std::string& 
 void ReadingCycle::WriteReadingFiles(const QString& ReadingText) {
     if (LastStamp.isEmpty())
         return;
-    Replace("KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + ReadingText + QStringLiteral("°C")));
+    // Both files lie in the working folder: its walk is taken once for the reading, not once for each
+    // file. A folder renamed or replaced by a link between the two is met by the next reading, as one
+    // swapped just after the history line would be.
+    const OutputFolder folder = FindOutputFolder(WorkDir);
+    Replace(folder, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + ReadingText + QStringLiteral("°C")));
     if (Counter == 0)
         return;
     ++CounterTicks;
     if (CounterTicks < Counter)
         return;
     CounterTicks = 0;
-    Append("KORVELIN.csv", FileLine(LastStamp + QStringLiteral(", ") + ReadingText));
+    Append(folder, "KORVELIN.csv", FileLine(LastStamp + QStringLiteral(", ") + ReadingText));
 }
