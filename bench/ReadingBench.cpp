@@ -4,7 +4,8 @@
 // memory, the line made with snprintf, a temporary file made, written, synced and renamed over the
 // current-reading file, the history line appended and synced.
 //   korvelin-bench-reading [google benchmark options]
-// Prints the medians, their ratio and the goal.
+// Prints the medians, their ratio and the goal, and what of a reading is the hand-off to the reader's
+// thread.
 #include "cycle/ReadingCycle.h"
 #include "hid/FeatureReader.h"
 #include "os/Timer.h"
@@ -49,16 +50,15 @@ protected:
     void ShowError(const QString&) override {}
 };
 
-void BM_KorvelinReading(benchmark::State& state) {
-    const std::string folder = WorkFolder + "/korvelin";
-    std::filesystem::create_directory(folder);
+// A cycle writing into `folder`, its simulated sensor attached.
+std::unique_ptr<QuietCycle> AttachedCycle(const std::string& folder) {
     auto backend = std::make_unique<SimulatedHid>();
     SimulatedHid& hid = *backend;
-    QuietCycle cycle(std::move(backend));
-    cycle.Cycle.WorkDir = folder;
-    cycle.Cycle.Filters = {"*", "*", "*", "*"};
-    cycle.Cycle.GetTempMs = 2000;
-    cycle.Cycle.Counter = 1;
+    auto cycle = std::make_unique<QuietCycle>(std::move(backend));
+    cycle->Cycle.WorkDir = folder;
+    cycle->Cycle.Filters = {"*", "*", "*", "*"};
+    cycle->Cycle.GetTempMs = 2000;
+    cycle->Cycle.Counter = 1;
     SimulatedHid::Sensor sensor;
     sensor.Product = "Thermo";
     sensor.VendorId = 5824;
@@ -66,6 +66,14 @@ void BM_KorvelinReading(benchmark::State& state) {
     sensor.Report = SensorAnswer;
     hid.Plug("s1", std::move(sensor));
     QCoreApplication::processEvents();
+    return cycle;
+}
+
+void BM_KorvelinReading(benchmark::State& state) {
+    const std::string folder = WorkFolder + "/korvelin";
+    std::filesystem::create_directory(folder);
+    const std::unique_ptr<QuietCycle> attached = AttachedCycle(folder);
+    QuietCycle& cycle = *attached;
     const auto reading = [&] {
         cycle.Cycle.TimerGetTempTimer(cycle.Cycle.TimerGetTemp);
         while (cycle.Cycle.Reader->Busy())
@@ -77,6 +85,19 @@ void BM_KorvelinReading(benchmark::State& state) {
         reading();
     if (!std::filesystem::exists(folder + "/KORVELIN.csv"))
         state.SkipWithError("no history written");
+}
+
+// The part of a reading the C program has no counterpart for: the report read on the reader's
+// thread, which a sensor that hangs keeps off the cycle's thread, and handed back.
+void BM_ReaderHandOff(benchmark::State& state) {
+    const std::unique_ptr<QuietCycle> attached = AttachedCycle("");
+    ReadingCycle& cycle = attached->Cycle;
+    for (auto _ : state) {
+        cycle.Reader->Read(*cycle.Device, cycle.FeatureLength, 20,
+                           [](std::vector<uint8_t> buffer) { benchmark::DoNotOptimize(buffer.data()); });
+        while (cycle.Reader->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 // The reading as a C program would take it, whole: each file named by its absolute path.
@@ -126,6 +147,7 @@ void BM_CReference(benchmark::State& state) {
 
 BENCHMARK(BM_CReference)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KorvelinReading)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReaderHandOff)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's median time for the ratio.
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -158,6 +180,8 @@ int main(int argc, char** argv) {
     if (ours != reporter.Medians.end() && theirs != reporter.Medians.end())
         std::printf("a reading: %.2f us, the C program: %.2f us, ratio %.2f (goal <= %.1f)\n", ours->second,
                     theirs->second, ours->second / theirs->second, Goal);
+    if (const auto handOff = reporter.Medians.find("BM_ReaderHandOff"); handOff != reporter.Medians.end())
+        std::printf("the hand-off to the reader alone: %.2f us\n", handOff->second);
     benchmark::Shutdown();
     return 0;
 }
