@@ -332,8 +332,103 @@ TEST(OutputPaths, TheFolderFoundOnceGivesEveryPathTheSameOutcome) {
         const std::size_t slash = path.rfind('/');
         const OutputFolder folder = FindOutputFolder(path.substr(0, slash));
         const std::string name = path.substr(slash + 1);
-        return dat ? ReplaceFile(folder, name, New) : AppendToFile(folder, name, New);
+        return dat ? ReplaceFile(folder, name, New) : AppendingFile().Append(folder, name, New);
     });
+}
+
+// What is done to the history file, or to its folder, between two appends of a writer that keeps
+// it open; `Moved` is where the first line's file went, if anywhere.
+struct KeptFileCase {
+    const char* Name;
+    RunAs As;
+    std::function<void(Scene&, const std::string& path)> Change;
+    bool SecondWritten;
+    std::string Bytes;                // at the history file's path afterwards; "" for no regular file
+    std::string Moved, MovedBytes{};  // a path under the scene's root
+};
+
+const std::string First = "first\r\n";
+const std::string Second = "second\r\n";
+
+const KeptFileCase KeptFileCases[] = {
+    {"nothing", RunAs::Tester, [](Scene&, const std::string&) {}, true, Old + First + Second, ""},
+    {"renamed away", RunAs::Tester,
+     [](Scene& s, const std::string& path) { rename(path.c_str(), (s.Elsewhere + "/rotated").c_str()); }, true, Second,
+     "/elsewhere/rotated", Old + First},
+    {"removed", RunAs::Tester, [](Scene&, const std::string& path) { unlink(path.c_str()); }, true, Second, ""},
+    {"replaced by another file", RunAs::Tester,
+     [](Scene& s, const std::string& path) {
+         MakeFile(s.Elsewhere + "/fresh", Old, 0644);
+         link(path.c_str(), (s.Elsewhere + "/before").c_str());
+         rename((s.Elsewhere + "/fresh").c_str(), path.c_str());
+     },
+     true, Old + Second, "/elsewhere/before", Old + First},
+    {"replaced by a FIFO", RunAs::Tester,
+     [](Scene&, const std::string& path) {
+         unlink(path.c_str());
+         mkfifo(path.c_str(), 0644);
+     },
+     false, "", ""},
+    {"replaced by a link to another file", RunAs::Tester,
+     [](Scene& s, const std::string& path) {
+         MakeFile(s.Elsewhere + "/target", Old, 0644);
+         unlink(path.c_str());
+         MakeLink(s.Elsewhere + "/target", path);
+     },
+     true, Old + Second, "/elsewhere/target", Old + Second},
+    {"its folder renamed and a new one made in its place", RunAs::Tester,
+     [](Scene& s, const std::string&) {
+         rename(s.Work.c_str(), (s.Root + "/before").c_str());
+         MakeDirectory(s.Work, 0755);
+     },
+     true, Second, "/before/KORVELIN.csv", Old + First},
+    {"made read-only by its owner", RunAs::Nobody, [](Scene&, const std::string& path) { chmod(path.c_str(), 0444); },
+     false, Old + First, ""},
+};
+
+// The reading cycle keeps KORVELIN.csv open between readings: each append still goes where an append
+// that opens the file would go, and only where the user may write.
+TEST(OutputPaths, AHistoryFileKeptOpenIsLeftWhenItsNameHoldsAnotherOrItIsNoLongerWritable) {
+    const std::optional<OtherUser> nobody = Nobody();
+    for (const KeptFileCase& c : KeptFileCases) {
+        if (c.As != RunAs::Tester && !nobody) {
+            std::cout << "skipped \"" << c.Name << "\": needs root and the user nobody, to play a second user\n";
+            continue;
+        }
+        SCOPED_TRACE(c.Name);
+        Scene scene;
+        ASSERT_FALSE(scene.Root.empty());
+        const std::string path = scene.Work + "/KORVELIN.csv";
+        MakeFile(path, Old, 0644, c.As == RunAs::Nobody ? nobody->Uid : 0);
+
+        const ChildOutcome outcome = RunInChild(
+            [&] {
+                if (c.As == RunAs::Nobody && !Become(*nobody))
+                    return 3;
+                AppendingFile history;
+                // Each reading reaches the folder anew, as the cycle does.
+                const auto append = [&](const std::string& line) {
+                    return history.Append(FindOutputFolder(scene.Work), "KORVELIN.csv", line);
+                };
+                if (!append(First))
+                    return 2;
+                c.Change(scene, path);
+                return append(Second) ? 0 : 1;
+            },
+            5s);
+
+        ASSERT_FALSE(outcome.Hung) << "the append hung";
+        EXPECT_EQ(outcome.ExitStatus, c.SecondWritten ? 0 : 1);
+        struct stat info {};
+        if (c.Bytes.empty()) {
+            EXPECT_FALSE(stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) << "a regular file was made";
+        } else {
+            EXPECT_EQ(ReadBytes(path), c.Bytes);
+        }
+        if (!c.Moved.empty()) {
+            EXPECT_EQ(ReadBytes(scene.Root + c.Moved), c.MovedBytes);
+        }
+    }
 }
 
 // Which files beside KORVELIN.dat are taken for a killed run's temporary files.

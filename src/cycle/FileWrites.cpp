@@ -47,20 +47,15 @@ mode_t NewFileMode() {
 // The owner's write bit is the whole answer for the owner, whatever access list the file has; the
 // kernel asked anyway would refuse only a read-only file system or an immutable file, and the
 // replace meets both itself and fails with the same reason. It spares the reading a call.
-// The program never changes its user, so it is asked once.
-bool OwnerMayWrite(const struct stat& file) {
-    static const uid_t user = geteuid();
-    return (file.st_mode & S_IWUSR) && file.st_uid == user;
-}
+bool OwnerMayWrite(const struct stat& file) { return (file.st_mode & S_IWUSR) && file.st_uid == geteuid(); }
 
 // The reason the call that just failed gave.
 WriteResult Failed() { return {false, errno}; }
 
 // Opens `name` in the directory for writing when it is a regular file; creates it with O_CREAT. When
-// it cannot, `failure` tells why.
-FileDescriptor OpenRegular(int directory, const std::string& name, int flags, WriteResult& failure) {
+// it cannot, `failure` tells why. `info` is what the open file is.
+FileDescriptor OpenRegular(int directory, const std::string& name, int flags, WriteResult& failure, struct stat& info) {
     FileDescriptor fd(openat(directory, name.c_str(), WriteFlags | flags, 0666));
-    struct stat info {};
     if (!fd || fstat(fd.Get(), &info) != 0) {
         failure = Failed();
         return {};
@@ -183,7 +178,8 @@ WriteResult Replace(const std::optional<OutputTarget>& target, const std::string
     if (beside || !target->Entry)
         return beside;
     WriteResult failure;
-    const FileDescriptor current = OpenRegular(directory, target->Name, 0, failure);
+    struct stat opened {};
+    const FileDescriptor current = OpenRegular(directory, target->Name, 0, failure, opened);
     return current ? RewriteInPlace(current.Get(), content) : failure;
 }
 
@@ -194,19 +190,24 @@ std::optional<OutputTarget> TargetOf(const std::string& path) {
     return FindOutputTarget(path);
 }
 
-WriteResult Append(const std::optional<OutputTarget>& target, std::string_view bytes) {
-    if (!target)
-        return Failed();
-    const int directory = target->Directory.Get();
-    if (target->Entry && !S_ISREG(target->Entry->st_mode))
+// The file an append goes to, opened. When it cannot be, `failure` tells why.
+FileDescriptor OpenToAppend(const std::optional<OutputTarget>& target, WriteResult& failure, struct stat& opened) {
+    if (!target) {
+        failure = Failed();
         return {};
+    }
+    if (target->Entry && !S_ISREG(target->Entry->st_mode)) {
+        failure = {};
+        return {};
+    }
     // Made only where nothing is: O_CREAT on another user's file in a sticky directory would meet the
     // kernel's protected_regular rule, so a file that exists is opened without it.
-    WriteResult failure;
-    FileDescriptor fd =
-        OpenRegular(directory, target->Name, target->Entry ? O_APPEND : O_APPEND | O_CREAT | O_EXCL, failure);
-    if (!fd)
-        return failure;
+    return OpenRegular(target->Directory.Get(), target->Name, target->Entry ? O_APPEND : O_APPEND | O_CREAT | O_EXCL,
+                       failure, opened);
+}
+
+// Appends to a file opened by OpenToAppend and has the bytes on the disk.
+WriteResult AppendOpen(const FileDescriptor& fd, std::string_view bytes) {
     // One write call, so the line lands whole at the end even when another program appends too.
     const ssize_t written = write(fd.Get(), bytes.data(), bytes.size());
     WriteResult result{true, 0};
@@ -230,6 +231,16 @@ WriteResult Append(const std::optional<OutputTarget>& target, std::string_view b
     // was, for every later reader and append. Synced here, the line is on the disk before that.
     if (result && fdatasync(fd.Get()) != 0)
         result = Failed();
+    return result;
+}
+
+WriteResult Append(const std::optional<OutputTarget>& target, std::string_view bytes) {
+    WriteResult failure;
+    struct stat opened {};
+    FileDescriptor fd = OpenToAppend(target, failure, opened);
+    if (!fd)
+        return failure;
+    WriteResult result = AppendOpen(fd, bytes);
     if (!fd.Close() && result)
         result = Failed();
     return result;
@@ -260,6 +271,23 @@ bool RemoveLeftoverTemporaries(const std::string& path) {
 
 WriteResult AppendToFile(const std::string& path, std::string_view bytes) { return Append(TargetOf(path), bytes); }
 
-WriteResult AppendToFile(const OutputFolder& folder, const std::string& name, std::string_view bytes) {
-    return Append(FindOutputTarget(folder, name), bytes);
+WriteResult AppendingFile::Append(const OutputFolder& folder, const std::string& name, std::string_view bytes) {
+    const std::optional<OutputTarget> target = FindOutputTarget(folder, name);
+    // The same file, as the name holds it now: its permission bits are looked at each time, as an
+    // open would look at them.
+    const bool same = target && target->Entry && target->Entry->st_dev == device_ && target->Entry->st_ino == inode_ &&
+                      S_ISREG(target->Entry->st_mode) && OwnerMayWrite(*target->Entry);
+    if (!same || !open_) {
+        WriteResult failure;
+        struct stat opened {};
+        open_ = OpenToAppend(target, failure, opened);
+        if (!open_)
+            return failure;
+        device_ = opened.st_dev;
+        inode_ = opened.st_ino;
+    }
+    const WriteResult result = AppendOpen(open_, bytes);
+    if (!result)
+        open_ = {};
+    return result;
 }

@@ -49,5 +49,17 @@ bool RemoveLeftoverTemporaries(const std::string& path);
 // Appends the bytes with one write at the file's real end, creating the file when missing, and has
 // them on the disk before it returns: a power cut leaves the file without them or with them whole.
 WriteResult AppendToFile(const std::string& path, std::string_view bytes);
-// The same for the file `name` in a folder found once for several files.
-WriteResult AppendToFile(const OutputFolder& folder, const std::string& name, std::string_view bytes);
+
+// Appends as AppendToFile does, the file kept open from one append to the next: the name is looked
+// at every time and the file opened again when the name holds another file (renamed away, removed,
+// replaced) or one the user no longer owns with its write bit, whose open would decide anew. A file
+// of another owner is opened at every append, as AppendToFile opens it.
+class AppendingFile {
+public:
+    WriteResult Append(const OutputFolder& folder, const std::string& name, std::string_view bytes);
+
+private:
+    FileDescriptor open_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};

@@ -3,6 +3,7 @@
 #include "cycle/Calibration.h"
 #include "cycle/CycleFace.h"
 #include "cycle/CycleObserver.h"
+#include "cycle/FileWrites.h"
 #include "cycle/TemperatureAlarm.h"
 #include "hid/HidBackend.h"
 #include "http/HttpSettings.h"
@@ -24,7 +25,6 @@ class FeatureReader;
 class HidDevice;
 class HidDeviceController;
 class MqttPublisher;
-struct OutputFolder;
 class Timer;
 struct Reading;
 
@@ -135,6 +135,7 @@ private:
     void Append(const OutputFolder& folder, const char* name, const std::string& line);
     // The metrics for a textfile collector, world-readable, replaced at once after every change.
     void WriteMetricsFile(const std::string& path, const std::string& text);
+    AppendingFile history_;          // KORVELIN.csv, kept open between readings
     bool leftoversRemoved_ = false;  // the temporary files a killed run left beside KORVELIN.dat
     bool presentFailing_ = false, historyFailing_ = false, metricsFailing_ = false;
 };

@@ -48,7 +48,7 @@ void ReadingCycle::Append(const OutputFolder& folder, const char* name, const st
     if (WorkDir.empty())
         return;
     const std::string path = WorkDir + '/' + name;
-    const WriteResult written = AppendToFile(folder, name, line);
+    const WriteResult written = history_.Append(folder, name, line);
     TellWrite(written, path, historyFailing_);
     if (!written)
         Tell([](CycleObserver& output) { output.FileWriteFailed(); });
