@@ -337,7 +337,7 @@ TEST(OutputPaths, TheFolderFoundOnceGivesEveryPathTheSameOutcome) {
 }
 
 // What is done to the history file, or to its folder, between two appends of a writer that keeps
-// it open; `Moved` is where the first line's file went, if anywhere.
+// both open; `Moved` is where the first line's file went, if anywhere.
 struct KeptFileCase {
     const char* Name;
     RunAs As;
@@ -382,12 +382,30 @@ const KeptFileCase KeptFileCases[] = {
          MakeDirectory(s.Work, 0755);
      },
      true, Second, "/before/KORVELIN.csv", Old + First},
+    {"its folder replaced by a link to another folder", RunAs::Tester,
+     [](Scene& s, const std::string&) {
+         rename(s.Work.c_str(), (s.Root + "/before").c_str());
+         MakeLink(s.Elsewhere, s.Work);
+     },
+     true, Second, "/before/KORVELIN.csv", Old + First},
+    {"its folder renamed and a link to it put in its place", RunAs::Tester,
+     [](Scene& s, const std::string&) {
+         rename(s.Work.c_str(), (s.Root + "/before").c_str());
+         MakeLink(s.Root + "/before", s.Work);
+     },
+     true, Old + First + Second, "/before/KORVELIN.csv", Old + First + Second},
+    {"its folder removed", RunAs::Tester,
+     [](Scene& s, const std::string&) {
+         std::error_code ignored;
+         fs::remove_all(s.Work, ignored);
+     },
+     false, "", ""},
     {"made read-only by its owner", RunAs::Nobody, [](Scene&, const std::string& path) { chmod(path.c_str(), 0444); },
      false, Old + First, ""},
 };
 
-// The reading cycle keeps KORVELIN.csv open between readings: each append still goes where an append
-// that opens the file would go, and only where the user may write.
+// The reading cycle keeps its folder and KORVELIN.csv open between readings: each append still goes
+// where an append that walks to the file and opens it would go, and only where the user may write.
 TEST(OutputPaths, AHistoryFileKeptOpenIsLeftWhenItsNameHoldsAnotherOrItIsNoLongerWritable) {
     const std::optional<OtherUser> nobody = Nobody();
     for (const KeptFileCase& c : KeptFileCases) {
@@ -405,10 +423,11 @@ TEST(OutputPaths, AHistoryFileKeptOpenIsLeftWhenItsNameHoldsAnotherOrItIsNoLonge
             [&] {
                 if (c.As == RunAs::Nobody && !Become(*nobody))
                     return 3;
+                // Each reading reaches the folder through the one kept, as the cycle does.
+                KeptFolder folder;
                 AppendingFile history;
-                // Each reading reaches the folder anew, as the cycle does.
                 const auto append = [&](const std::string& line) {
-                    return history.Append(FindOutputFolder(scene.Work), "KORVELIN.csv", line);
+                    return history.Append(folder.Reach(scene.Work), "KORVELIN.csv", line);
                 };
                 if (!append(First))
                     return 2;

@@ -163,3 +163,18 @@ std::optional<OutputTarget> FindOutputTarget(const OutputFolder& folder, const s
     }
     return FindOutputTarget(folder.Path + '/' + name);
 }
+
+std::optional<KeptFolder::Identity> KeptFolder::Identify(int at, const char* path, int flags) {
+    struct statx info {};
+    if (statx(at, path, flags, STATX_INO | STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return std::nullopt;
+    return Identity{info.stx_dev_major, info.stx_dev_minor, info.stx_ino, info.stx_mnt_id};
+}
+
+const OutputFolder& KeptFolder::Reach(const std::string& path) {
+    if (reached_ && path == folder_.Path && Identify(AT_FDCWD, path.c_str(), 0) == reached_)
+        return folder_;
+    folder_ = FindOutputFolder(path);
+    reached_ = folder_.Directory ? Identify(folder_.Directory.Get(), "", AT_EMPTY_PATH) : std::nullopt;
+    return folder_;
+}

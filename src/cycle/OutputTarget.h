@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,26 @@ struct OutputFolder {
 };
 
 OutputFolder FindOutputFolder(const std::string& path);
+
+// A folder kept reached from one use to the next while its path still leads to it, on the same
+// mount: the path is looked at each time, one call against the walk's two, and walked anew when it
+// leads to another folder or mount, or nowhere. The handle held keeps the folder's inode and its
+// mount from being freed, so neither number can come back meaning another.
+class KeptFolder {
+public:
+    const OutputFolder& Reach(const std::string& path);
+
+private:
+    struct Identity {
+        uint32_t DeviceMajor = 0, DeviceMinor = 0;
+        uint64_t Inode = 0, Mount = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    static std::optional<Identity> Identify(int at, const char* path, int flags);
+
+    OutputFolder folder_;
+    std::optional<Identity> reached_;
+};
 
 // What FindOutputTarget(folder.Path + '/' + name) finds, the folder's walk not taken again while the
 // name is no link. A name that is a link is followed from the folder's path.

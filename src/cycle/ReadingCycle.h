@@ -135,6 +135,7 @@ private:
     void Append(const OutputFolder& folder, const char* name, const std::string& line);
     // The metrics for a textfile collector, world-readable, replaced at once after every change.
     void WriteMetricsFile(const std::string& path, const std::string& text);
+    KeptFolder workFolder_;          // WorkDir, kept reached between readings
     AppendingFile history_;          // KORVELIN.csv, kept open between readings
     bool leftoversRemoved_ = false;  // the temporary files a killed run left beside KORVELIN.dat
     bool presentFailing_ = false, historyFailing_ = false, metricsFailing_ = false;

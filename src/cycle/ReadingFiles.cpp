@@ -63,10 +63,13 @@ void ReadingCycle::WriteMetricsFile(const std::string& path, const std::string& 
 void ReadingCycle::WriteReadingFiles(const QString& ReadingText) {
     if (LastStamp.isEmpty())
         return;
-    // Both files lie in the working folder: its walk is taken once for the reading, not once for each
-    // file. A folder renamed or replaced by a link between the two is met by the next reading, as one
-    // swapped just after the history line would be.
-    const OutputFolder folder = FindOutputFolder(WorkDir);
+    // Both files lie in the working folder, kept reached while its path leads to the same folder on
+    // the same mount, where a walk would take them. A folder renamed, removed or replaced (by another,
+    // by a link elsewhere) is walked to anew; between the two files it is met by the next reading, as
+    // one swapped just after the history line would be. A path leading back to the same folder
+    // through a link the walk would refuse in a sticky folder needs the folder renamed, which only its
+    // owner may do there: the files go to no other place than before.
+    const OutputFolder& folder = workFolder_.Reach(WorkDir);
     Replace(folder, "KORVELIN.dat", FileLine(LastStamp + QStringLiteral(", ") + ReadingText + QStringLiteral("°C")));
     if (Counter == 0)
         return;
