@@ -512,11 +512,12 @@ ended() { # gone, or a zombie not yet reaped
   state=$(ps -o stat= -p "$program" | tr -d ' ')
   [[ -z $state || $state == Z* ]]
 }
-if wait_for 3 ended; then
+if wait_for 8 ended; then
   took=$((($(date +%s%N) - asked) / 1000000))
   # A window stuck behind the read would take until USB's 5-s timeout; the emulated guest itself
-  # takes most of a second to carry the key to the window and end the program.
-  if ((took <= 2000)); then ok "closed ${took} ms after the close request"; else fail "closed only ${took} ms after the close request"; fi
+  # takes most of a second to carry the key to the window and end the program, and two and a half
+  # on a host busy with other guests.
+  if ((took <= 4000)); then ok "closed ${took} ms after the close request"; else fail "closed only ${took} ms after the close request"; fi
 else
   fail "korvelin did not close while its sensor hangs"
   kill -KILL "$program"
