@@ -5,7 +5,8 @@
 // current-reading file, the history line appended and synced.
 //   korvelin-bench-reading [google benchmark options]
 // Prints the medians, their ratio and the goal, and what of a reading is the hand-off to the reader's
-// thread.
+// thread; and the ratio against the same C program reading on a thread of its own, as the cycle does
+// so that a sensor that hangs never freezes it.
 #include "cycle/ReadingCycle.h"
 #include "hid/FeatureReader.h"
 #include "os/Timer.h"
@@ -13,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -100,11 +103,81 @@ void BM_ReaderHandOff(benchmark::State& state) {
     }
 }
 
-// The reading as a C program would take it, whole: each file named by its absolute path.
-bool ReferenceReading(const std::string& present, const std::string& temporary, const std::string& history) {
-    uint8_t report[20] = {};
+void ReadReport(uint8_t* report) {
     std::memcpy(report, SensorAnswer.data(), SensorAnswer.size());
     benchmark::DoNotOptimize(report);
+}
+
+// The read as a C program with a reading thread would hand it over: a mutex and a condition variable
+// each way, the reading thread kept on the asker's processor as the cycle keeps its own.
+class ThreadedRead {
+public:
+    ThreadedRead() { pthread_create(&thread_, nullptr, &ThreadedRead::Work, this); }
+    ~ThreadedRead() {
+        pthread_mutex_lock(&mutex_);
+        ending_ = true;
+        pthread_cond_signal(&asked_);
+        pthread_mutex_unlock(&mutex_);
+        pthread_join(thread_, nullptr);
+    }
+    void Read(uint8_t* report) {
+        KeepBeside();
+        pthread_mutex_lock(&mutex_);
+        report_ = report;
+        pthread_cond_signal(&asked_);
+        while (report_ != nullptr)
+            pthread_cond_wait(&answered_, &mutex_);
+        pthread_mutex_unlock(&mutex_);
+    }
+
+private:
+    void KeepBeside() {
+        const int processor = sched_getcpu();
+        if (processor == processor_)
+            return;
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(processor, &only);
+        pthread_setaffinity_np(thread_, sizeof only, &only);
+        processor_ = processor;
+    }
+
+    static void* Work(void* self) {
+        auto& read = *static_cast<ThreadedRead*>(self);
+        pthread_mutex_lock(&read.mutex_);
+        for (;;) {
+            while (read.report_ == nullptr && !read.ending_)
+                pthread_cond_wait(&read.asked_, &read.mutex_);
+            if (read.ending_)
+                break;
+            uint8_t* const report = read.report_;
+            pthread_mutex_unlock(&read.mutex_);
+            ReadReport(report);
+            pthread_mutex_lock(&read.mutex_);
+            read.report_ = nullptr;
+            pthread_cond_signal(&read.answered_);
+        }
+        pthread_mutex_unlock(&read.mutex_);
+        return nullptr;
+    }
+
+    pthread_t thread_{};
+    pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t asked_ = PTHREAD_COND_INITIALIZER, answered_ = PTHREAD_COND_INITIALIZER;
+    uint8_t* report_ = nullptr;
+    bool ending_ = false;
+    int processor_ = -1;
+};
+
+// The reading as a C program would take it, whole: each file named by its absolute path. Without a
+// reading thread the report is read in place.
+bool ReferenceReading(const std::string& present, const std::string& temporary, const std::string& history,
+                      ThreadedRead* reader) {
+    uint8_t report[20] = {};
+    if (reader)
+        reader->Read(report);
+    else
+        ReadReport(report);
     if (report[4] != 0x55 || report[5] != 0xAA)
         return false;
     const std::time_t now = std::time(nullptr);
@@ -132,20 +205,28 @@ bool ReferenceReading(const std::string& present, const std::string& temporary, 
     return close(appended) == 0 && kept;
 }
 
-void BM_CReference(benchmark::State& state) {
+void CReference(benchmark::State& state, ThreadedRead* reader) {
     const std::string folder = WorkFolder + "/reference";
     std::filesystem::create_directory(folder);
     const std::string present = folder + "/KORVELIN.dat", temporary = folder + "/.KORVELIN.dat.tmp",
                       history = folder + "/KORVELIN.csv";
     for (auto _ : state) {
-        if (!ReferenceReading(present, temporary, history)) {
+        if (!ReferenceReading(present, temporary, history, reader)) {
             state.SkipWithError("the reference could not write");
             break;
         }
     }
 }
 
+void BM_CReference(benchmark::State& state) { CReference(state, nullptr); }
+
+void BM_CReferenceReadingThread(benchmark::State& state) {
+    ThreadedRead reader;
+    CReference(state, &reader);
+}
+
 BENCHMARK(BM_CReference)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CReferenceReadingThread)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_KorvelinReading)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReaderHandOff)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -182,6 +263,10 @@ int main(int argc, char** argv) {
                     theirs->second, ours->second / theirs->second, Goal);
     if (const auto handOff = reporter.Medians.find("BM_ReaderHandOff"); handOff != reporter.Medians.end())
         std::printf("the hand-off to the reader alone: %.2f us\n", handOff->second);
+    const auto threaded = reporter.Medians.find("BM_CReferenceReadingThread");
+    if (ours != reporter.Medians.end() && threaded != reporter.Medians.end())
+        std::printf("the C program reading on a thread of its own: %.2f us, ratio %.2f\n", threaded->second,
+                    ours->second / threaded->second);
     benchmark::Shutdown();
     return 0;
 }
