@@ -5,6 +5,7 @@
 #include "service/ServiceCycle.h"
 #include "simulation/Scenario.h"
 #include "util/ReadingFileCases.h"
+#include "util/ThermometerReport.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -21,6 +22,16 @@
 #include <memory>
 
 namespace {
+
+// A thermometer the filters "ProductID=1503" watch, under the maker's vendor id.
+SimulatedHid::Sensor Thermometer1503(const QString& product, const QString& vendor) {
+    SimulatedHid::Sensor sensor;
+    sensor.Product = product;
+    sensor.Vendor = vendor;
+    sensor.VendorId = 5824;
+    sensor.ProductId = 1503;
+    return sensor;
+}
 
 // The service's face on simulated devices in a fresh working directory, with a fixed clock and its
 // stderr lines caught.
@@ -41,12 +52,21 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    void Start() {
-        auto backend = std::make_unique<SimulatedHid>();
+    void Start(std::unique_ptr<SimulatedHid> backend = std::make_unique<SimulatedHid>()) {
         hid = backend.get();
         cycle = std::make_unique<ServiceCycle>(std::move(backend),
                                                QFile::encodeName(QDir(work.path()).absolutePath()).toStdString());
         cycle->Start();
+        QCoreApplication::processEvents();
+    }
+    // The reading files' cases' keyboard and thermometer, attached.
+    void StartWithCaseDevices() {
+        Start();
+        PlugCaseDevices(*hid);
+        QCoreApplication::processEvents();
+    }
+    void PlugThermometer(SimulatedHid::Sensor thermometer) {
+        hid->Plug("thermometer", std::move(thermometer));
         QCoreApplication::processEvents();
     }
     void Tick() {
@@ -75,9 +95,7 @@ TEST_F(ServiceCycleTest, TheServiceWritesTheBytesEveryFaceWritesForTheSameReadin
         clock.Now = {2009, 3, 5, 9, 7, 3};
         WriteSettings(c.Settings);
         testing::internal::CaptureStderr();
-        Start();
-        PlugCaseDevices(*hid);
-        QCoreApplication::processEvents();
+        StartWithCaseDevices();
         for (const std::vector<uint8_t>& report : c.Reports) {
             hid->SetReport(CaseThermometer, report);
             Tick();
@@ -95,16 +113,14 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
         "[ALARM]\r\nHigh=24\r\n");
     QFile::setPermissions(work.path() + "/KORVELIN.ini", QFile::ReadOwner | QFile::WriteOwner);
     testing::internal::CaptureStderr();
-    Start();
-    PlugCaseDevices(*hid);
-    QCoreApplication::processEvents();
-    hid->SetReport(CaseThermometer, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
+    StartWithCaseDevices();
+    hid->SetReport(CaseThermometer, ThermometerReport(false, 23, 8));
     Tick();
     Tick();
-    hid->SetReport(CaseThermometer, {0, 1, 255, 0, 0x55, 0xAA, 0, 0, 0});
+    hid->SetReport(CaseThermometer, ThermometerReport(true, 255, 0));
     Tick();
     Tick();
-    hid->SetReport(CaseThermometer, {0, 0, 25, 0, 0x55, 0xAA, 0, 0, 0});
+    hid->SetReport(CaseThermometer, ThermometerReport(false, 25, 0));
     Tick();
     // Both names taken by folders: neither file can be written, until they are gone.
     QDir folder(work.path());
@@ -166,7 +182,7 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
 // One line when the reading goes for want of valid reports, with why, and one when reads recover:
 // none for the ticks between, however many.
 TEST_F(ServiceCycleTest, ReadsThatFailOrHangAreToldWhenTheReadingGoesAndWhenItComesBack) {
-    const std::vector<uint8_t> valid = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+    const std::vector<uint8_t> valid = ThermometerReport(false, 23, 8);
     const struct {
         const char* Name;
         bool Hangs;
@@ -180,9 +196,7 @@ TEST_F(ServiceCycleTest, ReadsThatFailOrHangAreToldWhenTheReadingGoesAndWhenItCo
         cycle.reset();
         WriteSettings("[HID]\r\nProductID=1503\r\n[TIMERS]\r\nGetTemp=2\r\n");
         testing::internal::CaptureStderr();
-        Start();
-        PlugCaseDevices(*hid);
-        QCoreApplication::processEvents();
+        StartWithCaseDevices();
         testing::internal::GetCapturedStderr();
         const auto tick = [&] {
             clock.Steady = cycle->Cycle.TimerGetTemp->DueAt();
@@ -239,10 +253,8 @@ TEST_F(ServiceCycleTest, AMetricsFileThatIsOneOfKorvelinsOwnIsRefused) {
         WriteSettings(settings);
         ASSERT_TRUE(c.Prepare());
         testing::internal::CaptureStderr();
-        Start();
-        PlugCaseDevices(*hid);
-        QCoreApplication::processEvents();
-        hid->SetReport(CaseThermometer, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
+        StartWithCaseDevices();
+        hid->SetReport(CaseThermometer, ThermometerReport(false, 23, 8));
         Tick();
         Tick();
         cycle.reset();
@@ -312,13 +324,7 @@ TEST_F(ServiceCycleTest, TheServiceSaysOnceThatItWaitsForADeviceAndForWhich) {
     QCoreApplication::processEvents();
     hid->Plug("second keyboard", keyboard);
     QCoreApplication::processEvents();
-    SimulatedHid::Sensor thermometer;
-    thermometer.Product = "T";
-    thermometer.Vendor = "V";
-    thermometer.VendorId = 5824;
-    thermometer.ProductId = 1503;
-    hid->Plug("thermometer", thermometer);
-    QCoreApplication::processEvents();
+    PlugThermometer(Thermometer1503("T", "V"));
     QCoreApplication::processEvents();
     hid->Unplug("thermometer");
     QCoreApplication::processEvents();
@@ -398,13 +404,7 @@ TEST_F(ServiceCycleTest, ANamedSensorsServiceNamesItOnEveryLine) {
         WriteSettings(QByteArray("[HID]\r\nProductID=1503\r\n[HTTP]\r\nListen=x\r\n") + c.Sensor);
         testing::internal::CaptureStderr();
         Start();
-        SimulatedHid::Sensor thermometer;
-        thermometer.Product = "T";
-        thermometer.Vendor = "V";
-        thermometer.VendorId = 5824;
-        thermometer.ProductId = 1503;
-        hid->Plug("thermometer", thermometer);
-        QCoreApplication::processEvents();
+        PlugThermometer(Thermometer1503("T", "V"));
         cycle.reset();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, c.Said);
@@ -417,13 +417,8 @@ TEST_F(ServiceCycleTest, ADevicesStringsCannotFakeTheFieldsOfItsLine) {
     WriteSettings("[HID]\r\nProductID=1503\r\n");
     testing::internal::CaptureStderr();
     Start();
-    SimulatedHid::Sensor thermometer;
-    thermometer.Product = QString::fromUtf8("typed \\x1b, real \x1b, turned \u202e");
-    thermometer.Vendor = "X\" ProductID=9999 VendorID=\"1";
-    thermometer.VendorId = 5824;
-    thermometer.ProductId = 1503;
-    hid->Plug("thermometer", thermometer);
-    QCoreApplication::processEvents();
+    PlugThermometer(
+        Thermometer1503(QString::fromUtf8("typed \\x1b, real \x1b, turned \u202e"), "X\" ProductID=9999 VendorID=\"1"));
     cycle.reset();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("korvelind: device attached: ProductName=\"typed \\\\x1b, real \\x1b, turned \\u202e\" "
@@ -458,9 +453,7 @@ TEST_F(ServiceCycleTest, SettingsThatCannotBeReadLeaveEveryDeviceUnwatched) {
         rmdir(ini.c_str());
         ASSERT_TRUE(c.Make());
         testing::internal::CaptureStderr();
-        Start();
-        PlugCaseDevices(*hid);
-        QCoreApplication::processEvents();
+        StartWithCaseDevices();
         QCoreApplication::processEvents();
         EXPECT_EQ(cycle->Cycle.Device, nullptr);
         EXPECT_FALSE(cycle->Cycle.TimerGetTemp->Enabled());
@@ -482,11 +475,7 @@ TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) 
     testing::internal::CaptureStderr();
     Start();
     const auto thermometer = [](int refusal) {
-        SimulatedHid::Sensor sensor;
-        sensor.Product = "Thermo";
-        sensor.Vendor = "Acme";
-        sensor.VendorId = 5824;
-        sensor.ProductId = 1503;
+        SimulatedHid::Sensor sensor = Thermometer1503("Thermo", "Acme");
         sensor.Refusal = refusal;
         return sensor;
     };
@@ -581,10 +570,7 @@ TEST_F(ServiceCycleTest, WhatKeepsDevicesFromBeingWatchedIsOneLineWithItsReason)
         sensor.Openable = c.Openable;
         hid->Plug(CaseThermometer, std::move(sensor));
         testing::internal::CaptureStderr();
-        cycle = std::make_unique<ServiceCycle>(std::move(backend),
-                                               QFile::encodeName(QDir(work.path()).absolutePath()).toStdString());
-        cycle->Start();
-        QCoreApplication::processEvents();
+        Start(std::move(backend));
         const std::string said = testing::internal::GetCapturedStderr();
         const std::string unnoticed =
             *c.WatchFailure
