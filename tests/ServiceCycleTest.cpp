@@ -59,6 +59,12 @@ protected:
         cycle->Start();
         QCoreApplication::processEvents();
     }
+    // KORVELIN.ini written, then the service started with its lines on stderr caught.
+    void StartSaying(const QByteArray& settings) {
+        WriteSettings(settings);
+        testing::internal::CaptureStderr();
+        Start();
+    }
     // The reading files' cases' keyboard and thermometer, attached.
     void StartWithCaseDevices() {
         Start();
@@ -298,9 +304,7 @@ TEST_F(ServiceCycleTest, TheSettingsLineTellsTheNewKeysOnlyWhenSet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Settings);
-        WriteSettings(c.Settings);
-        testing::internal::CaptureStderr();
-        Start();
+        StartSaying(c.Settings);
         cycle.reset();
         const std::string said = testing::internal::GetCapturedStderr();
         const std::size_t line = said.find("korvelind: settings: ");
@@ -313,9 +317,7 @@ TEST_F(ServiceCycleTest, TheSettingsLineTellsTheNewKeysOnlyWhenSet) {
 // Nothing to watch yet: said once with what is waited for, not at every device that does not pass,
 // and again once the watched device has gone.
 TEST_F(ServiceCycleTest, TheServiceSaysOnceThatItWaitsForADeviceAndForWhich) {
-    WriteSettings("[HID]\r\nProductID=1503\r\n");
-    testing::internal::CaptureStderr();
-    Start();
+    StartSaying("[HID]\r\nProductID=1503\r\n");
     SimulatedHid::Sensor keyboard;
     keyboard.Product = "Keyboard";
     keyboard.VendorId = 5824;
@@ -352,9 +354,7 @@ TEST_F(ServiceCycleTest, AChosenPortIsToldBesideTheFilters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ini);
         cycle.reset();
-        WriteSettings(c.Ini);
-        testing::internal::CaptureStderr();
-        Start();
+        StartSaying(c.Ini);
         SimulatedHid::Sensor thermometer;
         thermometer.Product = "T";
         thermometer.ProductId = 1503;
@@ -401,9 +401,7 @@ TEST_F(ServiceCycleTest, ANamedSensorsServiceNamesItOnEveryLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sensor);
         cycle.reset();
-        WriteSettings(QByteArray("[HID]\r\nProductID=1503\r\n[HTTP]\r\nListen=x\r\n") + c.Sensor);
-        testing::internal::CaptureStderr();
-        Start();
+        StartSaying(QByteArray("[HID]\r\nProductID=1503\r\n[HTTP]\r\nListen=x\r\n") + c.Sensor);
         PlugThermometer(Thermometer1503("T", "V"));
         cycle.reset();
         const std::string said = testing::internal::GetCapturedStderr();
@@ -414,9 +412,7 @@ TEST_F(ServiceCycleTest, ANamedSensorsServiceNamesItOnEveryLine) {
 
 // A device's strings cannot fake the fields after them, nor pass a typed "\x1b" off as an escape.
 TEST_F(ServiceCycleTest, ADevicesStringsCannotFakeTheFieldsOfItsLine) {
-    WriteSettings("[HID]\r\nProductID=1503\r\n");
-    testing::internal::CaptureStderr();
-    Start();
+    StartSaying("[HID]\r\nProductID=1503\r\n");
     PlugThermometer(
         Thermometer1503(QString::fromUtf8("typed \\x1b, real \x1b, turned \u202e"), "X\" ProductID=9999 VendorID=\"1"));
     cycle.reset();
@@ -471,9 +467,7 @@ const std::string WaitingFor1503 =
     "korvelind: waiting for a device: ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"\n";
 
 TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) {
-    WriteSettings("[HID]\r\nProductID=1503\r\n");
-    testing::internal::CaptureStderr();
-    Start();
+    StartSaying("[HID]\r\nProductID=1503\r\n");
     const auto thermometer = [](int refusal) {
         SimulatedHid::Sensor sensor = Thermometer1503("Thermo", "Acme");
         sensor.Refusal = refusal;
@@ -513,9 +507,7 @@ TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) 
 }
 
 TEST_F(ServiceCycleTest, ALookThatCannotTellWhetherADeviceIsRefusedNeitherTellsNorForgetsIt) {
-    WriteSettings("[HID]\r\nProductID=1503\r\n");
-    testing::internal::CaptureStderr();
-    Start();
+    StartSaying("[HID]\r\nProductID=1503\r\n");
     SimulatedHid::Sensor locked;
     locked.Product = "Thermo";
     locked.ProductId = 1503;
