@@ -1,6 +1,6 @@
 #include "cycle/Calibration.h"
 #include "os/DecimalText.h"
-#include "util/UsersLocale.h"
+#include "util/UnderEachLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -60,17 +60,12 @@ TEST(DecimalText, PointOrCommaAndNothingElse) {
         {"nan", {}},      {"1 5", {}},   {" 1", {}},  {"--1", {}},  {Beyond.c_str(), {}},
         {"1-", {}},
     };
-    for (const char* locale : {"C", "ru_RU.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        std::optional<UsersLocale> users;
-        if (std::string(locale) != "C")
-            users.emplace(locale);
-        ASSERT_EQ(users ? users->Error() : "", "");
+    UnderEachLocale([&] {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Text);
             EXPECT_EQ(ParseDecimal(c.Text), c.Number);
         }
-    }
+    });
 }
 
 }  // namespace

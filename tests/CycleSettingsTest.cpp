@@ -1,5 +1,5 @@
 #include "cycle/CycleSettings.h"
-#include "util/UsersLocale.h"
+#include "util/UnderEachLocale.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -271,12 +271,7 @@ TEST(CycleSettings, CalibrationIsAnOffsetOrALineThroughTwoPoints) {
          {},
          {"[CALIBRATION] has both Offset and two points; set one of them; no calibration"}},
     };
-    for (const char* locale : {"C", "ru_RU.UTF-8"}) {
-        SCOPED_TRACE(locale);
-        std::optional<UsersLocale> users;
-        if (std::string(locale) != "C")
-            users.emplace(locale);
-        ASSERT_EQ(users ? users->Error() : "", "");
+    UnderEachLocale([&] {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Ini);
             const CycleSettings s = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), "", QStringLiteral("machine"));
@@ -289,5 +284,5 @@ TEST(CycleSettings, CalibrationIsAnOffsetOrALineThroughTwoPoints) {
             }
             EXPECT_EQ(s.Complaints, c.Complaints);
         }
-    }
+    });
 }

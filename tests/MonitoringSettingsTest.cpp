@@ -1,4 +1,5 @@
 #include "settings/MonitoringSettingsReader.h"
+#include "util/ExpectComplaint.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,7 @@ TEST(MonitoringSettings, UnusableListenIsToldOnceAndServesNothing) {
         SCOPED_TRACE(c.Ini);
         std::vector<std::string> complaints;
         EXPECT_FALSE(ReadHttpListen(ProfileReader::FromBytes(c.Ini), complaints));
-        if (!c.Complaint) {
-            EXPECT_TRUE(complaints.empty());
-            continue;
-        }
-        ASSERT_EQ(complaints.size(), 1u);
-        EXPECT_NE(complaints[0].find(c.Complaint), std::string::npos) << complaints[0];
+        ExpectComplaint(complaints, c.Complaint);
     }
 }
 
@@ -92,12 +88,7 @@ TEST(MonitoringSettings, HostsAreAListOfNamesSeparatedByCommas) {
         SCOPED_TRACE(c.Ini);
         std::vector<std::string> complaints;
         EXPECT_EQ(ReadHttpHosts(ProfileReader::FromBytes(c.Ini), complaints), c.Hosts);
-        if (!c.Complaint) {
-            EXPECT_TRUE(complaints.empty());
-            continue;
-        }
-        ASSERT_EQ(complaints.size(), 1u);
-        EXPECT_NE(complaints[0].find(c.Complaint), std::string::npos) << complaints[0];
+        ExpectComplaint(complaints, c.Complaint);
     }
 }
 

@@ -19,6 +19,9 @@
 
 namespace {
 
+const WatchedSensor Thermo{QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503};
+const QDateTime ReadAt = QDateTime::fromSecsSinceEpoch(1236233223, QTimeZone::utc());
+
 // A mosquitto of the test's own on loopback, stopped with the test however it ends.
 class MqttOutputOnABroker : public ::testing::Test {
 protected:
@@ -76,6 +79,18 @@ protected:
         return value;
     }
 
+    // Publishing to this broker under korvelin/pc, as the machine "pc".
+    MqttSettings Settings() const {
+        MqttSettings settings;
+        settings.Host = QStringLiteral("127.0.0.1");
+        settings.Port = port;
+        settings.Topic = QStringLiteral("korvelin/pc");
+        return settings;
+    }
+    std::unique_ptr<MqttPublisher> Publisher() const {
+        return std::make_unique<MqttPublisher>(Settings(), QStringLiteral("pc"));
+    }
+
     QTemporaryDir dir;
     int port = 0;
     QProcess broker;
@@ -84,15 +99,10 @@ protected:
 // Availability is "online" exactly while a reading is current: every event that ends one says
 // "offline", each reading says "online" after its state, and the end leaves "offline" behind.
 TEST_F(MqttOutputOnABroker, TheOutputTellsAvailabilityAsEachEventLeavesIt) {
-    MqttSettings settings;
-    settings.Host = QStringLiteral("127.0.0.1");
-    settings.Port = port;
-    settings.Topic = QStringLiteral("korvelin/pc");
-    MqttOutput output(std::make_unique<MqttPublisher>(settings, QStringLiteral("pc")));
+    MqttOutput output(Publisher());
     const QString availability = QStringLiteral("korvelin/pc/availability");
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(1236233223, QTimeZone::utc());
 
-    output.Attached({QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503});
+    output.Attached(Thermo);
     ASSERT_EQ(RetainedOnceIs(availability, "offline"), "offline");
     const QByteArray config = Retained(QStringLiteral("homeassistant/sensor/+/config"));
     EXPECT_TRUE(config.contains("\"Thermo\"") && config.contains("\"Korvelin\"")) << config.constData();
@@ -110,10 +120,10 @@ TEST_F(MqttOutputOnABroker, TheOutputTellsAvailabilityAsEachEventLeavesIt) {
     for (const auto& end : ends) {
         SCOPED_TRACE(end.Name);
         const QString text = QStringLiteral("2%1.50").arg(reading++);
-        output.Reading({false, text, text.toFloat()}, at);
+        output.Reading({false, text, text.toFloat()}, ReadAt);
         EXPECT_EQ(RetainedOnceIs(availability, "online"), "online");
-        EXPECT_EQ(RetainedOnceIs(QStringLiteral("korvelin/pc/state"), StateMessage(text.toFloat(), text, at)),
-                  StateMessage(text.toFloat(), text, at));
+        EXPECT_EQ(RetainedOnceIs(QStringLiteral("korvelin/pc/state"), StateMessage(text.toFloat(), text, ReadAt)),
+                  StateMessage(text.toFloat(), text, ReadAt));
         end.End();
         EXPECT_EQ(RetainedOnceIs(availability, "offline"), "offline");
     }
@@ -122,24 +132,20 @@ TEST_F(MqttOutputOnABroker, TheOutputTellsAvailabilityAsEachEventLeavesIt) {
 // With an alarm, <Topic>/alarm is kept from the start ("ok" replaces what an earlier run left), follows
 // each change, and a binary sensor for each alarm that can be raised is on the temperature's device.
 TEST_F(MqttOutputOnABroker, TheAlarmsStateIsKeptAndDiscoveredAsBinarySensors) {
-    MqttSettings settings;
-    settings.Host = QStringLiteral("127.0.0.1");
-    settings.Port = port;
-    settings.Topic = QStringLiteral("korvelin/pc");
     const QString alarm = QStringLiteral("korvelin/pc/alarm");
     QProcess::execute(QStringLiteral("mosquitto_pub"),
                       {"-h", "127.0.0.1", "-p", QString::number(port), "-r", "-t", alarm, "-m", "high"});
     ASSERT_EQ(RetainedOnceIs(alarm, "high"), "high");
-    MqttOutput output(std::make_unique<MqttPublisher>(settings, QStringLiteral("pc")));
+    MqttOutput output(Publisher());
     output.AlarmSetUp({30, {}, 0, 120});
     EXPECT_EQ(RetainedOnceIs(alarm, "ok"), "ok");
 
-    const SensorDescription sensor{QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503, {}};
-    output.Attached({sensor.Product, sensor.Vendor, sensor.VendorId, sensor.ProductId});
+    output.Attached(Thermo);
+    const SensorDescription sensor{Thermo.ProductName, Thermo.VendorName, Thermo.VendorID, Thermo.ProductID, {}};
     const QString prefix = QStringLiteral("homeassistant/binary_sensor/");
     for (const AlarmSensor kind : {AlarmSensor::High, AlarmSensor::Stale}) {
         const QString id = AlarmObjectId(sensor, QStringLiteral("pc"), kind);
-        const QByteArray config = AlarmDiscoveryConfig(sensor, QStringLiteral("pc"), settings.Topic, kind);
+        const QByteArray config = AlarmDiscoveryConfig(sensor, QStringLiteral("pc"), Settings().Topic, kind);
         EXPECT_EQ(RetainedOnceIs(prefix + id + QStringLiteral("/config"), config), config);
     }
     EXPECT_EQ(Retained(prefix + AlarmObjectId(sensor, QStringLiteral("pc"), AlarmSensor::Low) + "/config"), "");
@@ -155,15 +161,10 @@ TEST_F(MqttOutputOnABroker, TheAlarmsStateIsKeptAndDiscoveredAsBinarySensors) {
 
 // Without an alarm set up nothing is told about one: no alarm topic, no binary sensor.
 TEST_F(MqttOutputOnABroker, WithoutAnAlarmNoAlarmTopicOrBinarySensor) {
-    MqttSettings settings;
-    settings.Host = QStringLiteral("127.0.0.1");
-    settings.Port = port;
-    settings.Topic = QStringLiteral("korvelin/pc");
-    MqttOutput output(std::make_unique<MqttPublisher>(settings, QStringLiteral("pc")));
-    output.Attached({QStringLiteral("Thermo"), QStringLiteral("Korvelin"), 5824, 1503});
+    MqttOutput output(Publisher());
+    output.Attached(Thermo);
     const QString text = QStringLiteral("31.50");
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(1236233223, QTimeZone::utc());
-    output.Reading({false, text, text.toFloat()}, at);
+    output.Reading({false, text, text.toFloat()}, ReadAt);
     ASSERT_EQ(RetainedOnceIs(QStringLiteral("korvelin/pc/availability"), "online"), "online");
     EXPECT_EQ(Retained(QStringLiteral("korvelin/pc/alarm")), "");
     EXPECT_EQ(Retained(QStringLiteral("homeassistant/binary_sensor/#")), "");

@@ -2,6 +2,7 @@
 
 #include "mqtt/MqttPublisher.h"
 #include "settings/MqttSettingsReader.h"
+#include "util/ExpectComplaint.h"
 
 namespace {
 
@@ -97,12 +98,7 @@ TEST(MqttSettings, WhatLibmosquittoRefusesIsToldOnce) {
         } else {
             EXPECT_FALSE(settings);
         }
-        if (c.Complaint) {
-            ASSERT_EQ(complaints.size(), 1u);
-            EXPECT_NE(complaints[0].find(c.Complaint), std::string::npos) << complaints[0];
-        } else {
-            EXPECT_TRUE(complaints.empty());
-        }
+        ExpectComplaint(complaints, c.Complaint);
     }
 }
 

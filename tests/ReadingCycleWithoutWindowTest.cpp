@@ -8,6 +8,7 @@
 #include "os/Timer.h"
 #include "simulation/Scenario.h"
 #include "simulation/SimulatedHid.h"
+#include "util/ThermometerReport.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -18,12 +19,28 @@
 
 namespace {
 
-// A cycle whose face writes down what the cycle shows it, in order.
+// A cycle on simulated devices of its own whose face writes down what the cycle shows it, in order.
 class LoggedCycle : public CycleFace {
 public:
-    explicit LoggedCycle(std::unique_ptr<SimulatedHid> hid) : Cycle(std::move(hid), *this) {}
+    LoggedCycle() : LoggedCycle(std::make_unique<SimulatedHid>()) {}
     ~LoggedCycle() { Cycle.StopCycle(); }
 
+    // A thermometer that answers report, attached.
+    void Plug(const std::string& id, std::vector<uint8_t> report) {
+        SimulatedHid::Sensor sensor;
+        sensor.Report = std::move(report);
+        Hid.Plug(id, std::move(sensor));
+        QCoreApplication::processEvents();
+    }
+    // The reading timer's next tick on the fixed clock; unless the read hangs, its answer is in.
+    void TickWhenDue(FixedClock& clock, bool readHangs = false) {
+        clock.Steady = Cycle.TimerGetTemp->DueAt();
+        Cycle.TimerGetTemp->CheckDue();
+        while (!readHangs && Cycle.Reader->Busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    SimulatedHid& Hid;
     ReadingCycle Cycle;
     QStringList Shown;
 
@@ -35,16 +52,28 @@ protected:
     void ShowReadingGone(const QString& reason) override { Shown << "gone: " + reason; }
     void ShowAlarm(AlarmNotice notice) override { Shown << AlarmMessage(notice, {}, Cycle.Alarm->Limits()); }
     void ShowError(const QString& message) override { Shown << "error " + message; }
+
+private:
+    explicit LoggedCycle(std::unique_ptr<SimulatedHid> hid) : Hid(*hid), Cycle(std::move(hid), *this) {}
 };
+
+std::string AbsolutePath(const QTemporaryDir& folder) {
+    return QFile::encodeName(QDir(folder.path()).absolutePath()).toStdString();
+}
+
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 TEST(ReadingCycleWithoutWindow, ChoosesTheDeviceReadsItAndWritesTheFilesAsTheWindowDoes) {
     FixedClock clock;
     Clock::Install(&clock);
     QTemporaryDir work;
-    auto backend = std::make_unique<SimulatedHid>();
-    SimulatedHid& hid = *backend;
-    LoggedCycle cycle(std::move(backend));
-    cycle.Cycle.WorkDir = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+    LoggedCycle cycle;
+    SimulatedHid& hid = cycle.Hid;
+    cycle.Cycle.WorkDir = AbsolutePath(work);
     cycle.Cycle.Filters = {"*", "*", "1503", "*"};
     cycle.Cycle.GetTempMs = 2000;
     cycle.Cycle.Counter = 1;
@@ -64,14 +93,11 @@ TEST(ReadingCycleWithoutWindow, ChoosesTheDeviceReadsItAndWritesTheFilesAsTheWin
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ++clock.Now.Second;
     };
-    const auto read = [&](const char* name) {
-        QFile file(work.path() + "/" + name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    const auto read = [&](const char* name) { return ReadFile(work.path() + "/" + name); };
 
     plug("other", 1504, {});
     EXPECT_FALSE(cycle.Cycle.TimerGetTemp->Enabled());
-    plug("s1", 1503, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
+    plug("s1", 1503, ThermometerReport(false, 23, 8));
     EXPECT_TRUE(cycle.Cycle.TimerGetTemp->Enabled());
     tick();
     tick();
@@ -95,7 +121,7 @@ TEST(ReadingCycleWithoutWindow, ChoosesTheDeviceReadsItAndWritesTheFilesAsTheWin
 // one that read it, told once with its reason, and back with the next valid report; the face is told
 // nothing else.
 TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGoneUntilTheNextOne) {
-    const std::vector<uint8_t> valid = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+    const std::vector<uint8_t> valid = ThermometerReport(false, 23, 8);
     const struct {
         const char* Name;
         std::function<void(SimulatedHid&)> Cause;
@@ -118,24 +144,14 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
         FixedClock clock;
         Clock::Install(&clock);
         std::string metrics;
-        auto backend = std::make_unique<SimulatedHid>();
-        SimulatedHid& hid = *backend;
-        LoggedCycle cycle(std::move(backend));
+        LoggedCycle cycle;
+        SimulatedHid& hid = cycle.Hid;
         cycle.Cycle.Filters = {"*", "*", "*", "*"};
         cycle.Cycle.GetTempMs = 2000;
         cycle.Cycle.Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
             std::nullopt, std::vector<std::string>{}, 5, [&](const std::string& text) { metrics = text; })));
-        SimulatedHid::Sensor sensor;
-        sensor.Report = valid;
-        hid.Plug("s1", std::move(sensor));
-        QCoreApplication::processEvents();
-        const auto tick = [&] {
-            clock.Steady = cycle.Cycle.TimerGetTemp->DueAt();
-            cycle.Cycle.TimerGetTemp->CheckDue();
-            if (!c.Hangs)
-                while (cycle.Cycle.Reader->Busy())
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        };
+        cycle.Plug("s1", valid);
+        const auto tick = [&] { cycle.TickWhenDue(clock, c.Hangs); };
         const auto told = [&] { return metrics.find("korvelin_sensor_present 1\n") != std::string::npos; };
 
         tick();
@@ -182,10 +198,9 @@ TEST(ReadingCycleWithoutWindow, NoValidReadingForStaleSecondsIsAnAlarmUntilTheNe
     FixedClock clock;
     Clock::Install(&clock);
     QTemporaryDir work;
-    auto backend = std::make_unique<SimulatedHid>();
-    SimulatedHid& hid = *backend;
-    LoggedCycle cycle(std::move(backend));
-    cycle.Cycle.WorkDir = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+    LoggedCycle cycle;
+    SimulatedHid& hid = cycle.Hid;
+    cycle.Cycle.WorkDir = AbsolutePath(work);
     CycleSettings settings = ReadCycleSettings(ProfileReader::FromBytes({}), cycle.Cycle.WorkDir, "pc");
     settings.Alarm = {30, {}, 0, 10};
     settings.AlarmPublished = true;
@@ -193,22 +208,14 @@ TEST(ReadingCycleWithoutWindow, NoValidReadingForStaleSecondsIsAnAlarmUntilTheNe
     cycle.Cycle.ApplyCycleSettings(settings);
     QStringList told;
     cycle.Cycle.Outputs.push_back(std::make_unique<AlarmChanges>(told));
-    const auto metrics = [&] {
-        QFile file(work.path() + "/metrics.prom");
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
+    const auto metrics = [&] { return ReadFile(work.path() + "/metrics.prom"); };
     const auto waitStale = [&](int64_t until) {
         while (clock.Steady < until) {
             clock.Steady = cycle.Cycle.TimerStale->DueAt();
             cycle.Cycle.TimerStale->CheckDue();
         }
     };
-    const auto tick = [&] {
-        clock.Steady = cycle.Cycle.TimerGetTemp->DueAt();
-        cycle.Cycle.TimerGetTemp->CheckDue();
-        while (cycle.Cycle.Reader->Busy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    };
+    const auto tick = [&] { cycle.TickWhenDue(clock); };
     const int64_t start = clock.Steady;
 
     ASSERT_TRUE(cycle.Cycle.TimerStale->Enabled());
@@ -219,16 +226,13 @@ TEST(ReadingCycleWithoutWindow, NoValidReadingForStaleSecondsIsAnAlarmUntilTheNe
     EXPECT_EQ(told, QStringList({"stale -"}));
     EXPECT_TRUE(metrics().contains("korvelin_alarm{limit=\"stale\"} 1\n")) << metrics().constData();
 
-    SimulatedHid::Sensor sensor;
-    sensor.Report = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
-    hid.Plug("s1", std::move(sensor));
-    QCoreApplication::processEvents();
+    cycle.Plug("s1", ThermometerReport(false, 23, 8));
     tick();
     EXPECT_TRUE(metrics().contains("korvelin_alarm{limit=\"stale\"} 0\n")) << metrics().constData();
     hid.Fail("s1");
     for (int i = 0; i < 8; ++i)
         tick();
-    hid.SetReport("s1", {0, 0, 31, 8, 0x55, 0xAA, 0, 0, 0});
+    hid.SetReport("s1", ThermometerReport(false, 31, 8));
     tick();
 
     EXPECT_EQ(told, QStringList({"stale -", "ok 23.50", "stale -", "high 31.50"}));
@@ -256,23 +260,15 @@ TEST(ReadingCycleWithoutWindow, TheAlarmReachesTheOutputsOnlyWhenPublished) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ini);
         QTemporaryDir work;
-        auto backend = std::make_unique<SimulatedHid>();
-        SimulatedHid& hid = *backend;
-        LoggedCycle cycle(std::move(backend));
-        cycle.Cycle.WorkDir = QFile::encodeName(QDir(work.path()).absolutePath()).toStdString();
+        LoggedCycle cycle;
+        cycle.Cycle.WorkDir = AbsolutePath(work);
         CycleSettings settings = ReadCycleSettings(ProfileReader::FromBytes(c.Ini), cycle.Cycle.WorkDir, "pc");
         settings.MetricsTextFile = cycle.Cycle.WorkDir + "/metrics.prom";
         cycle.Cycle.ApplyCycleSettings(settings);
         QStringList told;
         cycle.Cycle.Outputs.push_back(std::make_unique<AlarmChanges>(told));
-        SimulatedHid::Sensor sensor;
-        sensor.Report = {0, 0, 31, 8, 0x55, 0xAA, 0, 0, 0};
-        hid.Plug("s1", std::move(sensor));
-        QCoreApplication::processEvents();
-        clock.Steady = cycle.Cycle.TimerGetTemp->DueAt();
-        cycle.Cycle.TimerGetTemp->CheckDue();
-        while (cycle.Cycle.Reader->Busy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        cycle.Plug("s1", ThermometerReport(false, 31, 8));
+        cycle.TickWhenDue(clock);
 
         QFile file(work.path() + "/metrics.prom");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -288,15 +284,14 @@ TEST(ReadingCycleWithoutWindow, TheAlarmReachesTheOutputsOnlyWhenPublished) {
 // The end closes the watched device; whatever the event loop still delivers before it stops (a
 // device plugged, the watched one unplugged, a tick) is watched, read and told nowhere.
 TEST(ReadingCycleWithoutWindow, AfterTheEndNothingIsWatchedReadOrTold) {
-    auto backend = std::make_unique<SimulatedHid>();
-    SimulatedHid& hid = *backend;
-    LoggedCycle cycle(std::move(backend));
+    LoggedCycle cycle;
+    SimulatedHid& hid = cycle.Hid;
     cycle.Cycle.Filters = {"*", "*", "*", "*"};
     int metricsWritten = 0;
     cycle.Cycle.Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
         std::nullopt, std::vector<std::string>{}, 5, [&](const std::string&) { ++metricsWritten; })));
     SimulatedHid::Sensor sensor;
-    sensor.Report = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+    sensor.Report = ThermometerReport(false, 23, 8);
     hid.Plug("s1", sensor);
     QCoreApplication::processEvents();
 

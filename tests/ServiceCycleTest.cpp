@@ -5,6 +5,7 @@
 #include "service/ServiceCycle.h"
 #include "simulation/Scenario.h"
 #include "util/ReadingFileCases.h"
+#include "util/ThermometerReport.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -21,6 +22,16 @@
 #include <memory>
 
 namespace {
+
+// A thermometer the filters "ProductID=1503" watch, under the maker's vendor id.
+SimulatedHid::Sensor Thermometer1503(const QString& product, const QString& vendor) {
+    SimulatedHid::Sensor sensor;
+    sensor.Product = product;
+    sensor.Vendor = vendor;
+    sensor.VendorId = 5824;
+    sensor.ProductId = 1503;
+    return sensor;
+}
 
 // The service's face on simulated devices in a fresh working directory, with a fixed clock and its
 // stderr lines caught.
@@ -41,12 +52,27 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
-    void Start() {
-        auto backend = std::make_unique<SimulatedHid>();
+    void Start(std::unique_ptr<SimulatedHid> backend = std::make_unique<SimulatedHid>()) {
         hid = backend.get();
         cycle = std::make_unique<ServiceCycle>(std::move(backend),
                                                QFile::encodeName(QDir(work.path()).absolutePath()).toStdString());
         cycle->Start();
+        QCoreApplication::processEvents();
+    }
+    // KORVELIN.ini written, then the service started with its lines on stderr caught.
+    void StartSaying(const QByteArray& settings) {
+        WriteSettings(settings);
+        testing::internal::CaptureStderr();
+        Start();
+    }
+    // The reading files' cases' keyboard and thermometer, attached.
+    void StartWithCaseDevices() {
+        Start();
+        PlugCaseDevices(*hid);
+        QCoreApplication::processEvents();
+    }
+    void PlugThermometer(SimulatedHid::Sensor thermometer) {
+        hid->Plug("thermometer", std::move(thermometer));
         QCoreApplication::processEvents();
     }
     void Tick() {
@@ -75,9 +101,7 @@ TEST_F(ServiceCycleTest, TheServiceWritesTheBytesEveryFaceWritesForTheSameReadin
         clock.Now = {2009, 3, 5, 9, 7, 3};
         WriteSettings(c.Settings);
         testing::internal::CaptureStderr();
-        Start();
-        PlugCaseDevices(*hid);
-        QCoreApplication::processEvents();
+        StartWithCaseDevices();
         for (const std::vector<uint8_t>& report : c.Reports) {
             hid->SetReport(CaseThermometer, report);
             Tick();
@@ -95,16 +119,14 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
         "[ALARM]\r\nHigh=24\r\n");
     QFile::setPermissions(work.path() + "/KORVELIN.ini", QFile::ReadOwner | QFile::WriteOwner);
     testing::internal::CaptureStderr();
-    Start();
-    PlugCaseDevices(*hid);
-    QCoreApplication::processEvents();
-    hid->SetReport(CaseThermometer, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
+    StartWithCaseDevices();
+    hid->SetReport(CaseThermometer, ThermometerReport(false, 23, 8));
     Tick();
     Tick();
-    hid->SetReport(CaseThermometer, {0, 1, 255, 0, 0x55, 0xAA, 0, 0, 0});
+    hid->SetReport(CaseThermometer, ThermometerReport(true, 255, 0));
     Tick();
     Tick();
-    hid->SetReport(CaseThermometer, {0, 0, 25, 0, 0x55, 0xAA, 0, 0, 0});
+    hid->SetReport(CaseThermometer, ThermometerReport(false, 25, 0));
     Tick();
     // Both names taken by folders: neither file can be written, until they are gone.
     QDir folder(work.path());
@@ -166,7 +188,7 @@ TEST_F(ServiceCycleTest, EveryChangeOfStateIsOneLineAndReadingsAreNone) {
 // One line when the reading goes for want of valid reports, with why, and one when reads recover:
 // none for the ticks between, however many.
 TEST_F(ServiceCycleTest, ReadsThatFailOrHangAreToldWhenTheReadingGoesAndWhenItComesBack) {
-    const std::vector<uint8_t> valid = {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0};
+    const std::vector<uint8_t> valid = ThermometerReport(false, 23, 8);
     const struct {
         const char* Name;
         bool Hangs;
@@ -180,9 +202,7 @@ TEST_F(ServiceCycleTest, ReadsThatFailOrHangAreToldWhenTheReadingGoesAndWhenItCo
         cycle.reset();
         WriteSettings("[HID]\r\nProductID=1503\r\n[TIMERS]\r\nGetTemp=2\r\n");
         testing::internal::CaptureStderr();
-        Start();
-        PlugCaseDevices(*hid);
-        QCoreApplication::processEvents();
+        StartWithCaseDevices();
         testing::internal::GetCapturedStderr();
         const auto tick = [&] {
             clock.Steady = cycle->Cycle.TimerGetTemp->DueAt();
@@ -239,10 +259,8 @@ TEST_F(ServiceCycleTest, AMetricsFileThatIsOneOfKorvelinsOwnIsRefused) {
         WriteSettings(settings);
         ASSERT_TRUE(c.Prepare());
         testing::internal::CaptureStderr();
-        Start();
-        PlugCaseDevices(*hid);
-        QCoreApplication::processEvents();
-        hid->SetReport(CaseThermometer, {0, 0, 23, 8, 0x55, 0xAA, 0, 0, 0});
+        StartWithCaseDevices();
+        hid->SetReport(CaseThermometer, ThermometerReport(false, 23, 8));
         Tick();
         Tick();
         cycle.reset();
@@ -286,9 +304,7 @@ TEST_F(ServiceCycleTest, TheSettingsLineTellsTheNewKeysOnlyWhenSet) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Settings);
-        WriteSettings(c.Settings);
-        testing::internal::CaptureStderr();
-        Start();
+        StartSaying(c.Settings);
         cycle.reset();
         const std::string said = testing::internal::GetCapturedStderr();
         const std::size_t line = said.find("korvelind: settings: ");
@@ -301,9 +317,7 @@ TEST_F(ServiceCycleTest, TheSettingsLineTellsTheNewKeysOnlyWhenSet) {
 // Nothing to watch yet: said once with what is waited for, not at every device that does not pass,
 // and again once the watched device has gone.
 TEST_F(ServiceCycleTest, TheServiceSaysOnceThatItWaitsForADeviceAndForWhich) {
-    WriteSettings("[HID]\r\nProductID=1503\r\n");
-    testing::internal::CaptureStderr();
-    Start();
+    StartSaying("[HID]\r\nProductID=1503\r\n");
     SimulatedHid::Sensor keyboard;
     keyboard.Product = "Keyboard";
     keyboard.VendorId = 5824;
@@ -312,13 +326,7 @@ TEST_F(ServiceCycleTest, TheServiceSaysOnceThatItWaitsForADeviceAndForWhich) {
     QCoreApplication::processEvents();
     hid->Plug("second keyboard", keyboard);
     QCoreApplication::processEvents();
-    SimulatedHid::Sensor thermometer;
-    thermometer.Product = "T";
-    thermometer.Vendor = "V";
-    thermometer.VendorId = 5824;
-    thermometer.ProductId = 1503;
-    hid->Plug("thermometer", thermometer);
-    QCoreApplication::processEvents();
+    PlugThermometer(Thermometer1503("T", "V"));
     QCoreApplication::processEvents();
     hid->Unplug("thermometer");
     QCoreApplication::processEvents();
@@ -346,9 +354,7 @@ TEST_F(ServiceCycleTest, AChosenPortIsToldBesideTheFilters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ini);
         cycle.reset();
-        WriteSettings(c.Ini);
-        testing::internal::CaptureStderr();
-        Start();
+        StartSaying(c.Ini);
         SimulatedHid::Sensor thermometer;
         thermometer.Product = "T";
         thermometer.ProductId = 1503;
@@ -395,16 +401,8 @@ TEST_F(ServiceCycleTest, ANamedSensorsServiceNamesItOnEveryLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Sensor);
         cycle.reset();
-        WriteSettings(QByteArray("[HID]\r\nProductID=1503\r\n[HTTP]\r\nListen=x\r\n") + c.Sensor);
-        testing::internal::CaptureStderr();
-        Start();
-        SimulatedHid::Sensor thermometer;
-        thermometer.Product = "T";
-        thermometer.Vendor = "V";
-        thermometer.VendorId = 5824;
-        thermometer.ProductId = 1503;
-        hid->Plug("thermometer", thermometer);
-        QCoreApplication::processEvents();
+        StartSaying(QByteArray("[HID]\r\nProductID=1503\r\n[HTTP]\r\nListen=x\r\n") + c.Sensor);
+        PlugThermometer(Thermometer1503("T", "V"));
         cycle.reset();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, c.Said);
@@ -414,16 +412,9 @@ TEST_F(ServiceCycleTest, ANamedSensorsServiceNamesItOnEveryLine) {
 
 // A device's strings cannot fake the fields after them, nor pass a typed "\x1b" off as an escape.
 TEST_F(ServiceCycleTest, ADevicesStringsCannotFakeTheFieldsOfItsLine) {
-    WriteSettings("[HID]\r\nProductID=1503\r\n");
-    testing::internal::CaptureStderr();
-    Start();
-    SimulatedHid::Sensor thermometer;
-    thermometer.Product = QString::fromUtf8("typed \\x1b, real \x1b, turned \u202e");
-    thermometer.Vendor = "X\" ProductID=9999 VendorID=\"1";
-    thermometer.VendorId = 5824;
-    thermometer.ProductId = 1503;
-    hid->Plug("thermometer", thermometer);
-    QCoreApplication::processEvents();
+    StartSaying("[HID]\r\nProductID=1503\r\n");
+    PlugThermometer(
+        Thermometer1503(QString::fromUtf8("typed \\x1b, real \x1b, turned \u202e"), "X\" ProductID=9999 VendorID=\"1"));
     cycle.reset();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("korvelind: device attached: ProductName=\"typed \\\\x1b, real \\x1b, turned \\u202e\" "
@@ -458,9 +449,7 @@ TEST_F(ServiceCycleTest, SettingsThatCannotBeReadLeaveEveryDeviceUnwatched) {
         rmdir(ini.c_str());
         ASSERT_TRUE(c.Make());
         testing::internal::CaptureStderr();
-        Start();
-        PlugCaseDevices(*hid);
-        QCoreApplication::processEvents();
+        StartWithCaseDevices();
         QCoreApplication::processEvents();
         EXPECT_EQ(cycle->Cycle.Device, nullptr);
         EXPECT_FALSE(cycle->Cycle.TimerGetTemp->Enabled());
@@ -478,15 +467,9 @@ const std::string WaitingFor1503 =
     "korvelind: waiting for a device: ProductName=\"*\" VendorName=\"*\" ProductID=\"1503\" VendorID=\"*\"\n";
 
 TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) {
-    WriteSettings("[HID]\r\nProductID=1503\r\n");
-    testing::internal::CaptureStderr();
-    Start();
+    StartSaying("[HID]\r\nProductID=1503\r\n");
     const auto thermometer = [](int refusal) {
-        SimulatedHid::Sensor sensor;
-        sensor.Product = "Thermo";
-        sensor.Vendor = "Acme";
-        sensor.VendorId = 5824;
-        sensor.ProductId = 1503;
+        SimulatedHid::Sensor sensor = Thermometer1503("Thermo", "Acme");
         sensor.Refusal = refusal;
         return sensor;
     };
@@ -524,9 +507,7 @@ TEST_F(ServiceCycleTest, ADeviceItMayNotOpenIsToldOnceForEachReasonAndEachPlug) 
 }
 
 TEST_F(ServiceCycleTest, ALookThatCannotTellWhetherADeviceIsRefusedNeitherTellsNorForgetsIt) {
-    WriteSettings("[HID]\r\nProductID=1503\r\n");
-    testing::internal::CaptureStderr();
-    Start();
+    StartSaying("[HID]\r\nProductID=1503\r\n");
     SimulatedHid::Sensor locked;
     locked.Product = "Thermo";
     locked.ProductId = 1503;
@@ -581,10 +562,7 @@ TEST_F(ServiceCycleTest, WhatKeepsDevicesFromBeingWatchedIsOneLineWithItsReason)
         sensor.Openable = c.Openable;
         hid->Plug(CaseThermometer, std::move(sensor));
         testing::internal::CaptureStderr();
-        cycle = std::make_unique<ServiceCycle>(std::move(backend),
-                                               QFile::encodeName(QDir(work.path()).absolutePath()).toStdString());
-        cycle->Start();
-        QCoreApplication::processEvents();
+        Start(std::move(backend));
         const std::string said = testing::internal::GetCapturedStderr();
         const std::string unnoticed =
             *c.WatchFailure

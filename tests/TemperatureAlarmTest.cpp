@@ -9,10 +9,13 @@ namespace {
 
 constexpr int64_t Minute = 60 * 1000;
 
+// A step of an alarm's run: a reading at AtMs, or (no Value) the cycle looking for the stale alarm
+// then; each must tell exactly Told and, where one is listed, leave the state State.
 struct Step {
-    float Value;
+    std::optional<float> Value;
     int64_t AtMs;
     AlarmNotice Told;
+    std::optional<AlarmState> State = std::nullopt;
 };
 
 struct Case {
@@ -77,39 +80,31 @@ const Case Cases[] = {
      {{31, 0, AboveHigh}, {31, 60 * Minute, AboveHigh}, {31, 61 * Minute, None}}},
 };
 
-TEST(TemperatureAlarm, TellsEachCrossingOnce) {
-    for (const Case& c : Cases) {
-        SCOPED_TRACE(c.Name);
-        TemperatureAlarm alarm(c.Limits);
-        for (const Step& step : c.Steps) {
-            SCOPED_TRACE(testing::Message() << step.Value << " at " << step.AtMs << " ms");
-            EXPECT_EQ(alarm.Update(step.Value, step.AtMs), step.Told);
-            if (step.Told != None) {
-                EXPECT_EQ(alarm.OutOfRange(), step.Told != BackInRange);
-            }
+// The case's steps on an alarm started at 0 ms, the cycle's start; every notice but the all-clear
+// leaves it out of range.
+void Play(const Case& c) {
+    SCOPED_TRACE(c.Name);
+    TemperatureAlarm alarm(c.Limits, 0);
+    for (const Step& step : c.Steps) {
+        SCOPED_TRACE(testing::Message() << (step.Value ? *step.Value : -999) << " at " << step.AtMs << " ms");
+        EXPECT_EQ(step.Value ? alarm.Update(*step.Value, step.AtMs) : alarm.CheckStale(step.AtMs), step.Told);
+        if (step.Told != None) {
+            EXPECT_EQ(alarm.OutOfRange(), step.Told != BackInRange);
+        }
+        if (step.State) {
+            EXPECT_EQ(alarm.State(), *step.State);
         }
     }
 }
 
-// A step of the stale alarm's runs: a reading at AtMs, or (no Value) the cycle looking for the
-// alarm then; each must tell exactly Told and leave the state State.
-struct StaleStep {
-    std::optional<float> Value;
-    int64_t AtMs;
-    AlarmNotice Told;
-    AlarmState State;
-};
-
-struct StaleCase {
-    const char* Name;
-    AlarmLimits Limits;
-    std::vector<StaleStep> Steps;
-};
+TEST(TemperatureAlarm, TellsEachCrossingOnce) {
+    for (const Case& c : Cases)
+        Play(c);
+}
 
 constexpr int64_t Second = 1000;
 
-// The alarm starts at 0 ms, the cycle's start.
-const StaleCase StaleCases[] = {
+const Case StaleCases[] = {
     {"no reading since the start: stale at the limit, once",
      {{}, {}, 0, 120},
      {{{}, 119 * Second, None, AlarmState::Ok},
@@ -146,15 +141,8 @@ const StaleCase StaleCases[] = {
 };
 
 TEST(TemperatureAlarm, NoReadingForStaleSecondsIsAnAlarmUntilTheNextReading) {
-    for (const StaleCase& c : StaleCases) {
-        SCOPED_TRACE(c.Name);
-        TemperatureAlarm alarm(c.Limits, 0);
-        for (const StaleStep& step : c.Steps) {
-            SCOPED_TRACE(testing::Message() << (step.Value ? *step.Value : -999) << " at " << step.AtMs << " ms");
-            EXPECT_EQ(step.Value ? alarm.Update(*step.Value, step.AtMs) : alarm.CheckStale(step.AtMs), step.Told);
-            EXPECT_EQ(alarm.State(), step.State);
-        }
-    }
+    for (const Case& c : StaleCases)
+        Play(c);
 }
 
 TEST(TemperatureAlarm, MessagesAndStateNames) {

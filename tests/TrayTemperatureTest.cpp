@@ -1,14 +1,11 @@
 #include "util/FormFixture.h"
+#include "util/ThermometerReport.h"
 
 #include "os/Timer.h"
 #include "widgets/NumberIcon.h"
 #include "widgets/TrayIcon.h"
 
 namespace {
-
-std::vector<uint8_t> ReportOf(bool negative, uint8_t whole, uint8_t sixteenths) {
-    return {0, static_cast<uint8_t>(negative ? 1 : 0), whole, sixteenths, 0x55, 0xAA, 0, 0, 0};
-}
 
 class TrayTemperature : public FormTest {
 protected:
@@ -62,8 +59,8 @@ TEST_F(TrayTemperature, SettingsAreReadWithTheProfileRules) {
 TEST_F(TrayTemperature, WithoutTheSettingTheIconKeepsItsPicture) {
     StartWith("[ALARM]\nHigh=20\n");
     const qint64 picture = Shown().cacheKey();
-    sensor = &Plug("t1", "Thermo", ReportOf(false, 23, 8));
-    Read(ReportOf(false, 23, 8));
+    sensor = &Plug("t1", "Thermo", ThermometerReport(false, 23, 8));
+    Read(ThermometerReport(false, 23, 8));
     EXPECT_EQ(form->TrayIcon->Hint(), "Korvelin\nТекущая температура: 23.50°C");
     EXPECT_EQ(Shown().cacheKey(), picture);
 }
@@ -71,26 +68,26 @@ TEST_F(TrayTemperature, WithoutTheSettingTheIconKeepsItsPicture) {
 TEST_F(TrayTemperature, TheIconShowsWholeDegreesAndIsRedrawnOnlyWhenTheyChange) {
     StartWith("[VIEW]\nTrayTemperature=1\n");
     const QImage programPicture = At16(Shown());
-    sensor = &Plug("t1", "Thermo", ReportOf(false, 23, 8));
+    sensor = &Plug("t1", "Thermo", ThermometerReport(false, 23, 8));
     EXPECT_EQ(At16(Shown()), programPicture) << "no reading yet";
 
-    Read(ReportOf(false, 23, 8));
+    Read(ThermometerReport(false, 23, 8));
     EXPECT_EQ(At16(Shown()), NumberPixmap("23", 16, false).toImage());
     EXPECT_EQ(form->TrayIcon->Hint(), "Korvelin\nТекущая температура: 23.50°C");
     const qint64 drawn = Shown().cacheKey();
-    Read(ReportOf(false, 23, 15));
+    Read(ThermometerReport(false, 23, 15));
     EXPECT_EQ(Shown().cacheKey(), drawn) << "23.93 still shows 23";
-    Read(ReportOf(false, 24, 0));
+    Read(ThermometerReport(false, 24, 0));
     EXPECT_EQ(At16(Shown()), NumberPixmap("24", 16, false).toImage());
 
     struct Case {
         std::vector<uint8_t> Report;
         const char* Shows;
     };
-    const Case cases[] = {{ReportOf(true, 5, 8), "-5"},
-                          {ReportOf(true, 0, 8), "-0"},
-                          {ReportOf(false, 105, 0), "105"},
-                          {ReportOf(true, 105, 0), "-105"}};
+    const Case cases[] = {{ThermometerReport(true, 5, 8), "-5"},
+                          {ThermometerReport(true, 0, 8), "-0"},
+                          {ThermometerReport(false, 105, 0), "105"},
+                          {ThermometerReport(true, 105, 0), "-105"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Shows);
         Read(c.Report);
@@ -99,7 +96,7 @@ TEST_F(TrayTemperature, TheIconShowsWholeDegreesAndIsRedrawnOnlyWhenTheyChange) 
 
     Read({0, 1, 0xFF, 0, 0, 0, 0, 0, 0});  // the sensor reports itself absent
     EXPECT_EQ(At16(Shown()), programPicture);
-    Read(ReportOf(false, 23, 8));
+    Read(ThermometerReport(false, 23, 8));
     EXPECT_EQ(At16(Shown()), NumberPixmap("23", 16, false).toImage());
     Unplug("t1");
     EXPECT_EQ(At16(Shown()), programPicture);
@@ -107,14 +104,14 @@ TEST_F(TrayTemperature, TheIconShowsWholeDegreesAndIsRedrawnOnlyWhenTheyChange) 
 
 TEST_F(TrayTemperature, OutOfRangeTheNumberIsDrawnInTheAlarmColour) {
     StartWith("[VIEW]\nTrayTemperature=1\n[ALARM]\nHigh=30\n");
-    sensor = &Plug("t1", "Thermo", ReportOf(false, 29, 0));
-    Read(ReportOf(false, 29, 0));
+    sensor = &Plug("t1", "Thermo", ThermometerReport(false, 29, 0));
+    Read(ThermometerReport(false, 29, 0));
     EXPECT_EQ(At16(Shown()), NumberPixmap("29", 16, false).toImage());
-    Read(ReportOf(false, 31, 4));
+    Read(ThermometerReport(false, 31, 4));
     EXPECT_EQ(At16(Shown()), NumberPixmap("31", 16, true).toImage());
-    Read(ReportOf(false, 29, 12));  // 29.75: not yet half a degree back inside
+    Read(ThermometerReport(false, 29, 12));  // 29.75: not yet half a degree back inside
     EXPECT_EQ(At16(Shown()), NumberPixmap("29", 16, true).toImage());
-    Read(ReportOf(false, 29, 8));
+    Read(ThermometerReport(false, 29, 8));
     EXPECT_EQ(At16(Shown()), NumberPixmap("29", 16, false).toImage());
 }
 
