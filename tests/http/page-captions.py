@@ -1,8 +1,10 @@
 """Loads a page in a running headless chromium through its DevTools protocol and prints the page's
 caption each time it changes, with whether the page is still the one first loaded (no reload) and,
 while the page is greyed, the line under it, until the caption EXPECTED_LAST is seen or the time is up.
+A live reading's time that is not written as the reading files write their stamps is printed too.
     /usr/bin/python3 page-captions.py DEVTOOLS_PORT URL SECONDS EXPECTED_LAST
 """
+import re
 import sys
 import time
 
@@ -26,8 +28,10 @@ while time.monotonic() < deadline:
         shown = caption
         same_page = tab.evaluate("window.korvelinFirstLoad === true")
         greyed = tab.evaluate("document.body.classList.contains('stale') ? document.getElementById('time').textContent : null")
-        print(f"{caption}|{'same page' if same_page else 'reloaded'}" + (f"|greyed: {greyed}" if greyed is not None else ""),
-              flush=True)
+        stamp = tab.evaluate("document.getElementById('time').textContent")
+        odd_stamp = greyed is None and stamp and not re.fullmatch(r"\d\d\.\d\d\.\d{4}, \d\d:\d\d:\d\d", stamp)
+        print(f"{caption}|{'same page' if same_page else 'reloaded'}" + (f"|greyed: {greyed}" if greyed is not None else "") +
+              (f"|time: {stamp}" if odd_stamp else ""), flush=True)
         if caption == last:
             break
     time.sleep(0.1)

@@ -2,7 +2,8 @@
 # The page in a real browser (headless chromium), served by korvelind: it shows the captions the
 # window shows, "нет USB-датчика", "Соединение...", the reading and then the next reading, without
 # a reload; a reading gone stale greyed, as "нет данных" with its age, until the next one; it is
-# served with its Content-Security-Policy and needs nothing from elsewhere.
+# served with its Content-Security-Policy and needs nothing from elsewhere. A reading's time is written
+# as the reading files write it, whatever the browser's language.
 # shellcheck source=tests/http/lib.sh
 source "$(dirname "$0")/lib.sh"
 service_begin

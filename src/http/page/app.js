@@ -30,7 +30,7 @@ function showReading(reading) {
   if (reading.stale) {
     show("time", "последнее показание " + ageText(reading.age) + " назад");
   } else {
-    show("time", reading.time ? new Date(reading.time).toLocaleString() : "");
+    show("time", reading.time ? new Date(reading.time).toLocaleString("ru-RU") : "");
   }
   document.body.classList.toggle("stale", reading.stale);
 }
