@@ -10,11 +10,7 @@ start_open_broker "$work/seen"
 
 run=$work/run
 mqtt_ini "$run" Discovery=0
-cat > "$work/sensor.scenario" <<'SCENARIO'
-0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0 report sensor 00 00 17 08 55 aa 00 00 00
-SCENARIO
-start_service "$run" "$work/sensor.scenario"
+start_service "$run" "$e2e_root/tests/util/steady.scenario"
 broker="MQTT broker 127.0.0.1:$broker_port"
 wait_until "the broker was not said to be reached" said "$run" "$broker: connected"
 wait_until "the reading was not published" received "$work/seen" "$topic/state"
