@@ -400,10 +400,7 @@ $expected"
 # with THEME (Adwaita-dark, say) as the desktop's theme; programs started with XDG_CURRENT_DESKTOP=XFCE
 # follow it, through Qt's GTK theme, as on an Xfce desktop.
 start_desktop_theme() {
-  local home=$work/desktop
-  local channels=$home/.config/xfce4/xfconf/xfce-perchannel-xml
-  mkdir -p "$channels"
-  cat > "$channels/xsettings.xml" <<XSETTINGS
+  xsession_start_xfce "$work/desktop" xsettings xfsettingsd --no-daemon --replace <<XSETTINGS
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xsettings" version="1.0">
   <property name="Net" type="empty">
@@ -411,8 +408,5 @@ start_desktop_theme() {
   </property>
 </channel>
 XSETTINGS
-  xsession_start_xfconf "$home"
-  "${xsession_desktop_env[@]}" xfsettingsd --no-daemon --replace > "$work/xfsettingsd.log" 2>&1 &
-  xsession_keep $!
   sleep 2  # until it holds the XSETTINGS selection, which no tool here can ask after
 }
