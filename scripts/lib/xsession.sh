@@ -119,13 +119,25 @@ xsession_start_xfconf() {
   xsession_keep $!
 }
 
+# xsession_start_xfce HOME CHANNEL PROGRAM...: one of Xfce's programs with its settings channel
+# CHANNEL, read from stdin as xfconf keeps it, in the settings store of xsession_start_xfconf HOME; its
+# output goes to HOME/CHANNEL.log and its process id is left in xsession_xfce_pid.
+xsession_start_xfce() {
+  local home=$1 channel=$2 channels=$1/.config/xfce4/xfconf/xfce-perchannel-xml
+  shift 2
+  mkdir -p "$channels"
+  cat > "$channels/$channel.xml"
+  xsession_start_xfconf "$home"
+  "${xsession_desktop_env[@]}" "$@" > "$home/$channel.log" 2>&1 &
+  xsession_xfce_pid=$!
+  xsession_keep "$xsession_xfce_pid"
+}
+
 # Xfce's panel with only its Status Tray, which hosts D-Bus (StatusNotifierItem) icons and embeds X11
 # ones, on a bar along the top; it and its settings daemon keep their files in a home under $1.
 xsession_start_status_notifier_host() {
-  local home=$1 channels pid
-  channels=$home/.config/xfce4/xfconf/xfce-perchannel-xml
-  mkdir -p "$channels"
-  cat > "$channels/xfce4-panel.xml" <<'PANEL'
+  local pid
+  xsession_start_xfce "$1" xfce4-panel xfce4-panel <<'PANEL'
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
@@ -146,10 +158,7 @@ xsession_start_status_notifier_host() {
   </property>
 </channel>
 PANEL
-  xsession_start_xfconf "$home"
-  "${xsession_desktop_env[@]}" xfce4-panel >/dev/null 2>&1 &
-  pid=$!
-  xsession_keep "$pid"
+  pid=$xsession_xfce_pid
   xsession_wait_for 20 xsession_status_notifier_host_running ||
     { echo "xsession: xfce4-panel's Status Tray did not start" >&2; return 1; }
   # The Status Tray runs in a process of its own under the panel.

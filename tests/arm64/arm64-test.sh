@@ -9,18 +9,11 @@
 # (scripts/test makes them while the program builds). Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=tests/chroot/process-group.sh
-source "$here/../chroot/process-group.sh"
-source=$(cd "$here/../.." && pwd)
-prepare_only=false
-if [[ $1 == --prepare ]]; then
-  prepare_only=true
-  shift
-fi
+# shellcheck source=tests/chroot/root-test.sh
+source "$here/../chroot/root-test.sh"
 build=$(cd "$1" && pwd)
 cache=$(mkdir -p "$2" && cd "$2" && pwd)
-# ctest reports 77 as skipped: developers run scripts/test under their own account, CI as root.
-((EUID == 0)) || { echo "arm64-test: skipped: needs root (debootstrap, chroot, binfmt_misc)" >&2; exit 77; }
+root_test_needs "debootstrap, chroot, binfmt_misc"
 
 section() { echo "arm64-test: $1 ($((SECONDS - started)) s so far)"; }
 started=$SECONDS

@@ -27,18 +27,11 @@ SCENARIO
 start_demo "$run" "$work/alarm.scenario"
 wait_until "the main window was not created" main_window "$demo_pid"
 
-four_calls() { (($(notify_calls "$work/notifications" | wc -l) >= 4)); }
-wait_until -t 60 "the notification server did not get four notifications" four_calls
-sleep 5  # two readings more at 20.0: nothing more may come
-expected=$'Korvelin|Korvelin|Температура 31.25°C выше 30°C|2
+# Each once, in order, and nothing more in the two readings at 20.0 after the last.
+expect_notifications "$work/notifications" 5 $'Korvelin|Korvelin|Температура 31.25°C выше 30°C|2
 Korvelin|Korvelin|Температура 29.0°C снова в норме|2
 Korvelin|Korvelin|Температура 35.0°C выше 30°C|2
 Korvelin|Korvelin|Температура 20.0°C снова в норме|2'
-received=$(notify_calls "$work/notifications")
-[[ $received == "$expected" ]] || fail "the notification server got
-$received
-instead of
-$expected"
 shown=$(dunstctl count displayed)
 waiting=$(dunstctl count waiting)
 ((shown + waiting == 4)) || fail "dunst holds $shown shown and $waiting waiting notifications, not 4"

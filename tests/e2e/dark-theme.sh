@@ -8,13 +8,9 @@ e2e_begin
 xsession_start_bus "$work/bus" || fail "no session bus"
 start_desktop_theme Adwaita-dark
 
-cat > "$work/sensor.scenario" <<'SCENARIO'
-0  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0  report sensor 00 00 17 08 55 aa 00 00 00
-SCENARIO
 write_ini "$work/run" '[TIMERS]' 'AutoHide=0'
 mkdir -p "$work/run"
-(cd "$work/run" && XDG_CURRENT_DESKTOP=XFCE exec "$demo" "$work/sensor.scenario" > demo.log 2>&1) &
+(cd "$work/run" && XDG_CURRENT_DESKTOP=XFCE exec "$demo" "$e2e_root/tests/util/steady.scenario" > demo.log 2>&1) &
 demo_pid=$!
 xsession_keep "$demo_pid"
 wait_until "the main window was not created" main_window "$demo_pid"

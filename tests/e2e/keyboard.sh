@@ -6,12 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin
 
-cat > "$work/sensor.scenario" <<'SCENARIO'
-0  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0  report sensor 00 00 17 08 55 aa 00 00 00
-SCENARIO
 write_ini "$work/run" '[TIMERS]' 'AutoHide=0' 'GetTemp=3600'
-start_demo "$work/run" "$work/sensor.scenario"
+start_demo "$work/run" "$e2e_root/tests/util/steady.scenario"
 wait_until "the main window was not created" main_window "$demo_pid"
 main=$(main_window "$demo_pid")
 wait_until "the main window was not shown" shown "$main"

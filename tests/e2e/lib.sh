@@ -378,15 +378,29 @@ notify_calls() {
        urgency && /byte/ {call = call "|" $NF; urgency = 0}
        END {if (call) print call}' "$1/notify.log"
 }
+notify_calls_at_least() { (($(notify_calls "$1" | wc -l) >= $2)); }
+
+# expect_notifications DIRECTORY QUIET EXPECTED: the server started by start_notification_server
+# DIRECTORY gets the Notify calls EXPECTED (one a line, as notify_calls writes them) within a minute,
+# and none more in the QUIET seconds after them.
+expect_notifications() {
+  local dir=$1 quiet=$2 expected=$3 count received
+  count=$(wc -l <<< "$expected")
+  xsession_wait_for 60 notify_calls_at_least "$dir" "$count" ||
+    fail "the notification server did not get $count notifications: $(notify_calls "$dir")"
+  sleep "$quiet"
+  received=$(notify_calls "$dir")
+  [[ $received == "$expected" ]] || fail "the notification server got
+$received
+instead of
+$expected"
+}
 
 # start_desktop_theme THEME: Xfce's settings daemon on the session's bus (xsession_start_bus first),
 # with THEME (Adwaita-dark, say) as the desktop's theme; programs started with XDG_CURRENT_DESKTOP=XFCE
 # follow it, through Qt's GTK theme, as on an Xfce desktop.
 start_desktop_theme() {
-  local home=$work/desktop
-  local channels=$home/.config/xfce4/xfconf/xfce-perchannel-xml
-  mkdir -p "$channels"
-  cat > "$channels/xsettings.xml" <<XSETTINGS
+  xsession_start_xfce "$work/desktop" xsettings xfsettingsd --no-daemon --replace <<XSETTINGS
 <?xml version="1.0" encoding="UTF-8"?>
 <channel name="xsettings" version="1.0">
   <property name="Net" type="empty">
@@ -394,8 +408,5 @@ start_desktop_theme() {
   </property>
 </channel>
 XSETTINGS
-  xsession_start_xfconf "$home"
-  "${xsession_desktop_env[@]}" xfsettingsd --no-daemon --replace > "$work/xfsettingsd.log" 2>&1 &
-  xsession_keep $!
   sleep 2  # until it holds the XSETTINGS selection, which no tool here can ask after
 }

@@ -24,17 +24,10 @@ SCENARIO
 start_demo "$run" "$work/stale.scenario"
 wait_until "the main window was not created" main_window "$demo_pid"
 
-four_calls() { (($(notify_calls "$work/notifications" | wc -l) >= 4)); }
-wait_until -t 60 "the notification server did not get four notifications: $(notify_calls "$work/notifications")" four_calls
-sleep 4  # two readings more at 20.0: nothing more may come
-expected=$'Korvelin|Korvelin|Нет показаний 6 с|2
+# Each once, in order, and nothing more in the two readings at 20.0 after the last.
+expect_notifications "$work/notifications" 4 $'Korvelin|Korvelin|Нет показаний 6 с|2
 Korvelin|Korvelin|Температура 26.0°C снова в норме|2
 Korvelin|Korvelin|Нет показаний 6 с|2
 Korvelin|Korvelin|Температура 20.0°C снова в норме|2'
-received=$(notify_calls "$work/notifications")
-[[ $received == "$expected" ]] || fail "the notification server got
-$received
-instead of
-$expected"
 running "$demo_pid" || fail "the demo ended"
 passed

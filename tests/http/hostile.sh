@@ -21,8 +21,7 @@ cat > "$work/hostile.scenario" <<'SCENARIO'
 0  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
 SCENARIO
 start_service "$run" "$work/hostile.scenario"
-read_shown() { [[ $(metric "$(get "$port" /metrics 2>/dev/null)" korvelin_sensor_present) == 1 ]]; }
-wait_until "korvelind served no reading on port $port" read_shown
+wait_until "korvelind served no reading on port $port" sensor_served "$port"
 
 /usr/bin/python3 "$(dirname "$0")/half-requests.py" 127.0.0.2 "$port" 100 > "$work/held" &
 xsession_keep $!

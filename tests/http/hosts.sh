@@ -14,13 +14,8 @@ service_begin
 port=$(free_port)
 run=$work/run
 http_ini "$run" "$port" 'Hosts=thermo.example, other.example'
-cat > "$work/hosts.scenario" <<'SCENARIO'
-0  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
-SCENARIO
-start_service "$run" "$work/hosts.scenario"
-read_shown() { [[ $(metric "$(get "$port" /metrics 2>/dev/null)" korvelin_sensor_present) == 1 ]]; }
-wait_until "korvelind served no reading on port $port" read_shown
+start_service "$run" "$e2e_root/tests/util/steady.scenario"
+wait_until "korvelind served no reading on port $port" sensor_served "$port"
 
 status() { curl -s -o /dev/null --max-time 5 -w '%{http_code}' "$@" || true; }
 for path in /metrics /api/reading /api/history / /app.js /app.css /favicon.ico /nothing; do

@@ -37,6 +37,8 @@ answers() { get "$1" "$2" -o /dev/null 2>/dev/null; }
 
 # metric TEXT NAME: the value of an unlabelled sample in metrics text.
 metric() { awk -v name="$2" '$1 == name {print $2}' <<< "$1"; }
+# sensor_served PORT: the metrics served on the port tell a sensor present.
+sensor_served() { [[ $(metric "$(get "$1" /metrics 2>/dev/null)" korvelin_sensor_present) == 1 ]]; }
 
 # start_prometheus TARGET_PORT...: a Prometheus on a free loopback port (prometheus_port), scraping
 # 127.0.0.1:TARGET_PORT of each every second, with its data in the scenario's directory; with

@@ -9,10 +9,6 @@
 source "$(dirname "$0")/lib.sh"
 service_begin
 
-cat > "$work/retry.scenario" <<'SCENARIO'
-0  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
-SCENARIO
 
 # http_lines DIRECTORY: the service's lines about its server there.
 http_lines() { grep -c ': HTTP ' "$1/service.log" || true; }
@@ -33,7 +29,7 @@ wait_until "the port was not taken" grep -q listening "$held"
 
 taken=$work/taken
 http_ini "$taken" "$port"
-start_service "$taken" "$work/retry.scenario"
+start_service "$taken" "$e2e_root/tests/util/steady.scenario"
 wait_until "the taken port was not told" \
   said "$taken" "HTTP 127.0.0.1:$port: cannot listen: Address already in use; retrying"
 # Tried again at 1 s and 3 s after the start, and told no more.
@@ -58,7 +54,7 @@ late=$work/late
 mkdir -m 700 "$work/runtime-late"
 write_ini "$late" '[TIMERS]' 'AutoHide=0' '[HTTP]' "Listen=[::1]:$port"
 (cd "$late" && RUNTIME_DIRECTORY=$work/runtime-late exec nsenter --target "$namespace" --net \
-  "$service" --simulate "$work/retry.scenario" > service.out 2> service.log) &
+  "$service" --simulate "$e2e_root/tests/util/steady.scenario" > service.out 2> service.log) &
 late_pid=$!
 xsession_keep "$late_pid"
 wait_until "the missing address was not told" \

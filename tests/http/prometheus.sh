@@ -34,8 +34,7 @@ check_served() {
   promtool check metrics <<< "$text" || fail "promtool refused the served text:"$'\n'"$text"
 }
 check_served
-shown() { [[ $(metric "$(get "$port" /metrics)" korvelin_sensor_present) == 1 ]]; }
-wait_until "no reading was served" shown
+wait_until "no reading was served" sensor_served "$port"
 check_served
 [[ $(get "$port" /metrics -o /dev/null -w '%{content_type}') == 'text/plain; version=0.0.4; charset=utf-8' ]] ||
   fail "/metrics is not served as the text format 0.0.4"

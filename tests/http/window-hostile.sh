@@ -9,16 +9,11 @@ e2e_begin
 port=$(free_port)
 run=$work/run
 http_ini "$run" "$port"
-cat > "$work/sensor.scenario" <<'SCENARIO'
-0  plug   sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0  report sensor 00 00 17 08 55 aa 00 00 00    # 23.50
-SCENARIO
-start_demo "$run" "$work/sensor.scenario"
+start_demo "$run" "$e2e_root/tests/util/steady.scenario"
 wait_until "the main window was not created" main_window "$demo_pid"
 main=$(main_window "$demo_pid")
 wait_until "the main window was not shown" shown "$main"
-read_shown() { [[ $(metric "$(get "$port" /metrics 2>/dev/null)" korvelin_sensor_present) == 1 ]]; }
-wait_until -t 15 "the window served no reading on port $port" read_shown
+wait_until -t 15 "the window served no reading on port $port" sensor_served "$port"
 
 /usr/bin/python3 "$(dirname "$0")/half-requests.py" 127.0.0.2 "$port" 100 > "$work/held" &
 xsession_keep $!

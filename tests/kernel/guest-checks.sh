@@ -13,23 +13,10 @@ failures=0
 started=()
 trap 'kill "${started[@]}" 2> /dev/null' EXIT
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok: $*"; }
+# shellcheck source=tests/kernel/guest-lib.sh
+source "$(dirname "$0")/guest-lib.sh"
 section() { echo "== $* (at ${SECONDS} s)"; }
 as_nobody() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
-
-# wait_for SECONDS COMMAND...: until COMMAND succeeds
-wait_for() {
-  local until=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < until)) || return 1
-    sleep 0.2
-  done
-}
 
 # node_of NAME: the hidraw node of the HID device the kernel named NAME (a USB device's name is its
 # manufacturer string, a blank and its product string)

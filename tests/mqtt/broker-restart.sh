@@ -8,8 +8,7 @@
 # shellcheck source=tests/mqtt/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_begin
-start_broker plain "allow_anonymous true"
-subscribe "$work/before"
+start_open_broker "$work/before"
 
 run=$work/run
 mqtt_ini "$run"
@@ -24,8 +23,7 @@ running "$demo_pid" || fail "the demo ended when the broker went away"
 [[ $(cat "$run/KORVELIN.dat") != "$dat_before" ]] || fail "the demo stopped reading while the broker was down"
 
 restarted=$(date +%s)
-start_broker plain "allow_anonymous true"
-subscribe "$work/after"
+start_open_broker "$work/after"
 wait_until -t 20 "no reading was published after the broker came back" received "$work/after" "$topic/state"
 wait_until "the availability did not become online again" last_payload_is "$work/after" "$topic/availability" online
 while read -r time; do

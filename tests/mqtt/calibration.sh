@@ -7,8 +7,7 @@ source "$(dirname "$0")/../service/lib.sh"
 # shellcheck source=tests/mqtt/lib.sh
 source "$(dirname "$0")/lib.sh"
 service_begin
-start_broker plain "allow_anonymous true"
-subscribe "$work/seen"
+start_open_broker "$work/seen"
 
 run=$work/run
 mqtt_ini "$run" '[CALIBRATION]' 'Read1=20' 'True1=21' 'Read2=30' 'True2=32'

@@ -5,8 +5,7 @@
 # shellcheck source=tests/mqtt/lib.sh
 source "$(dirname "$0")/lib.sh"
 e2e_begin
-start_broker plain "allow_anonymous true"
-subscribe "$work/seen"
+start_open_broker "$work/seen"
 
 run=$work/run
 mqtt_ini "$run" Discovery=0

@@ -78,6 +78,13 @@ subscribe() {
   xsession_keep $!
 }
 
+# start_open_broker FILE: the broker "plain", which takes anyone, and a subscriber recording into
+# FILE from then on (subscribe).
+start_open_broker() {
+  start_broker plain "allow_anonymous true"
+  subscribe "$1"
+}
+
 # The retained message of a topic, or nothing after two seconds.
 retained() {
   local what=$1

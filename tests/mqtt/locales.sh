@@ -9,8 +9,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/../service/lib.sh"
 e2e_begin
 service_begin
-start_broker plain "allow_anonymous true"
-subscribe "$work/seen"
+start_open_broker "$work/seen"
 
 # A reading every 2 s from 2 s after the attach; each report is set a second before it is read.
 cat > "$work/readings.scenario" <<'SCENARIO'

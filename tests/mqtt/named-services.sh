@@ -13,13 +13,9 @@ topic=korvelin/$host
 subscribe "$work/seen"
 
 # The same model in both: only the name tells them apart.
-cat > "$work/sensor.scenario" <<'SCENARIO'
-0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0 report sensor 00 00 17 08 55 aa 00 00 00
-SCENARIO
 for name in fridge freezer; do
   write_ini "$work/$name" '[SENSOR]' "Name=$name" '[MQTT]' Host=127.0.0.1 "Port=$broker_port"
-  start_service "$work/$name" "$work/sensor.scenario" "$work/runtime-$name"
+  start_service "$work/$name" "$e2e_root/tests/util/steady.scenario" "$work/runtime-$name"
 done
 
 object_id() { echo "korvelin_$(tr -c 'A-Za-z0-9\n' _ <<< "$host")_$1"; }

@@ -6,16 +6,11 @@ source "$(dirname "$0")/../service/lib.sh"
 # shellcheck source=tests/mqtt/lib.sh
 source "$(dirname "$0")/lib.sh"
 service_begin
-start_broker plain "allow_anonymous true"
-subscribe "$work/seen"
+start_open_broker "$work/seen"
 
 run=$work/run
 mqtt_ini "$run" Discovery=0
-cat > "$work/sensor.scenario" <<'SCENARIO'
-0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0 report sensor 00 00 17 08 55 aa 00 00 00
-SCENARIO
-start_service "$run" "$work/sensor.scenario"
+start_service "$run" "$e2e_root/tests/util/steady.scenario"
 broker="MQTT broker 127.0.0.1:$broker_port"
 wait_until "the broker was not said to be reached" said "$run" "$broker: connected"
 wait_until "the reading was not published" received "$work/seen" "$topic/state"
@@ -23,8 +18,7 @@ wait_until "the availability did not become online" last_payload_is "$work/seen"
 
 stop_broker TERM
 wait_until "the lost connection was not told" said "$run" "$broker: connection lost; retrying"
-start_broker plain "allow_anonymous true"
-subscribe "$work/after"
+start_open_broker "$work/after"
 connected_twice() { [[ $(grep -cxF "korvelind: $broker: connected" "$run/service.log") == 2 ]]; }
 wait_until -t 20 "the broker was not said to be reached again" connected_twice
 wait_until "the availability did not become online again" last_payload_is "$work/after" "$topic/availability" online

@@ -42,6 +42,22 @@ apt-get update -qq
 # alone must bring everything it runs with.
 printf 'APT::Get::Assume-Yes "true";\nAPT::Install-Recommends "false";\n' > /etc/apt/apt.conf.d/90administrator
 
+# unit_checks FILE ENABLED WHAT: the unit FILE is there, no link named ENABLED (a glob) enables it
+# under /etc/systemd/system, systemd-analyze verify finds nothing wrong in it, and systemd-analyze
+# security gives it an overall exposure of 2.0 at most; WHAT names it in the lines.
+unit_checks() {
+  local file=$1 enabled=$2 what=$3 verify security exposure
+  [[ -f $file ]] || fail "no $file"
+  [[ -z $(find /etc/systemd/system -name "$enabled") ]] || fail "the package enabled $what ($enabled)"
+  verify=$(systemd-analyze verify "$file" 2>&1) || fail "systemd-analyze verify $file failed: $verify"
+  [[ -z $verify ]] || fail "systemd-analyze verify $file: $verify"
+  security=$(systemd-analyze security --offline=true "$file" 2>&1) || fail "systemd-analyze security $file failed: $security"
+  exposure=$(sed -n 's/^.*Overall exposure level for [^:]*: \([0-9.]*\) .*$/\1/p' <<< "$security")
+  [[ -n $exposure ]] || fail "systemd-analyze security gave no overall exposure of $what: $security"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "$what's exposure $exposure is above 2.0: $security"
+  step "$what's exposure $exposure"
+}
+
 installed_checks() {
   step "it depends on Qt Core, the sensor's libraries and the outputs, they on the broker's and the server's, and nothing graphical comes"
   local depends graphical
@@ -61,25 +77,8 @@ installed_checks() {
   step "the unit is installed, neither enabled nor started, and systemd-analyze finds nothing wrong in it"
   # systemd-analyze verify opens the unit's Documentation= man page.
   apt_install man-db
-  [[ -f $unit ]] || fail "no $unit"
-  [[ -z $(find /etc/systemd/system -name korvelind.service) ]] || fail "the package enabled korvelind.service"
-  local verify security exposure
-  verify=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify failed: $verify"
-  [[ -z $verify ]] || fail "systemd-analyze verify: $verify"
-  security=$(systemd-analyze security --offline=true "$unit" 2>&1) || fail "systemd-analyze security failed: $security"
-  exposure=$(sed -n 's/^.*Overall exposure level for korvelind\.service: \([0-9.]*\) .*$/\1/p' <<< "$security")
-  [[ -n $exposure ]] || fail "systemd-analyze security gave no overall exposure: $security"
-  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "exposure $exposure is above 2.0: $security"
-  step "exposure $exposure"
-  [[ -f $template ]] || fail "no $template"
-  [[ -z $(find /etc/systemd/system -name 'korvelind@*') ]] || fail "the package enabled an instance of korvelind@.service"
-  verify=$(systemd-analyze verify "$template" 2>&1) || fail "systemd-analyze verify $template failed: $verify"
-  [[ -z $verify ]] || fail "systemd-analyze verify $template: $verify"
-  security=$(systemd-analyze security --offline=true "$template" 2>&1) || fail "systemd-analyze security failed: $security"
-  exposure=$(sed -n 's/^.*Overall exposure level for korvelind@[^:]*: \([0-9.]*\) .*$/\1/p' <<< "$security")
-  [[ -n $exposure ]] || fail "systemd-analyze security gave no overall exposure of the template: $security"
-  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the template's exposure $exposure is above 2.0: $security"
-  step "the template's exposure $exposure"
+  unit_checks "$unit" korvelind.service "the unit"
+  unit_checks "$template" 'korvelind@*' "the template"
 
   step "the hid module, which brings the hidraw devices, is loaded at boot before the unit starts"
   local modules=/usr/lib/modules-load.d/korvelind.conf
@@ -161,6 +160,21 @@ read_what_it_says() {
     fail "korvelind@$instance did not name itself: $(cat "$log")"
 }
 
+# stops_on_sigterm [INSTANCE]: the plain unit's process, or the instance's, ends with status 0 on
+# SIGTERM and says so, an instance under its name.
+stops_on_sigterm() {
+  local instance=${1-} pid=${service-} log=/tmp/korvelind.log stopping='korvelind: stopping on SIGTERM' status=0
+  if [[ -n $instance ]]; then
+    pid=${instance_services[$instance]}
+    log=/tmp/korvelind@$instance.log
+    stopping="^korvelind: $instance: stopping on SIGTERM"
+  fi
+  kill -TERM "$pid"
+  wait "$pid" || status=$?
+  ((status == 0)) || fail "korvelind${instance:+@$instance} ended with $status on SIGTERM; it said: $(cat "$log")"
+  grep -q "$stopping" "$log" || fail "korvelind${instance:+@$instance} did not log its stop${instance:+ under its name}: $(cat "$log")"
+}
+
 for line in "${readme[@]}"; do
   step "README: $line"
   case $line in
@@ -223,11 +237,7 @@ done
 step "the service made its files as the unit runs it, and stops on SIGTERM"
 compgen -G "$runtime/KORVELIN_*" > /dev/null || fail "korvelind took no lock in $runtime: $(ls -A "$runtime")"
 sleep 2
-kill -TERM "$service"
-status=0
-wait "$service" || status=$?
-((status == 0)) || fail "korvelind ended with $status on SIGTERM; it said: $(cat /tmp/korvelind.log)"
-grep -q 'korvelind: stopping on SIGTERM' /tmp/korvelind.log || fail "korvelind did not log its stop: $(cat /tmp/korvelind.log)"
+stops_on_sigterm
 # Windows-1251 (the degree sign is 0xB0) with CR LF; the time stamps are those of the readings.
 stamped() { LC_ALL=C sed -E 's/^[0-3][0-9]\.[01][0-9]\.[0-9]{4}, [0-2][0-9]:[0-5][0-9]:[0-5][0-9], /DATE, TIME, /' "$1"; }
 cd "$workdir"
@@ -250,12 +260,7 @@ for instance in "${!instance_services[@]}"; do
   [[ -s $metrics ]] || fail "korvelind@$instance wrote no $metrics: $(cat "/tmp/korvelind@$instance.log")"
   unlabelled=$(grep -v '^#' "$metrics" | grep -v "^[a-z_]*{sensor=\"$instance\"[,}]" || true)
   [[ -z $unlabelled ]] || fail "samples of $metrics without sensor=\"$instance\": $unlabelled"
-  kill -TERM "${instance_services[$instance]}"
-  status=0
-  wait "${instance_services[$instance]}" || status=$?
-  ((status == 0)) || fail "korvelind@$instance ended with $status on SIGTERM: $(cat "/tmp/korvelind@$instance.log")"
-  grep -q "^korvelind: $instance: stopping on SIGTERM" "/tmp/korvelind@$instance.log" ||
-    fail "korvelind@$instance did not log its stop under its name: $(cat "/tmp/korvelind@$instance.log")"
+  stops_on_sigterm "$instance"
   [[ -L /etc/systemd/system/multi-user.target.wants/korvelind@$instance.service ]] ||
     fail "systemctl enable did not enable korvelind@$instance"
 done

@@ -11,17 +11,13 @@
 source "$(dirname "$0")/lib.sh"
 service_begin
 
-cat > "$work/sensor.scenario" <<'SCENARIO'
-0 plug sensor vendor="Korvelin" product="Термометр" vid=5824 pid=1503
-0 report sensor 00 00 17 08 55 aa 00 00 00
-SCENARIO
 optional='libmosquitto|libmicrohttpd|libgnutls|libssl|libcrypto|korvelin-(mqtt|http)-output'
 
 read_once() { grep -q '^korvelind: \(fridge: \)\?reading ' "$1/service.log"; }
 
 # maps_after_reading DIRECTORY: the libraries the service there maps once it has read, one a line.
 maps_after_reading() {
-  start_service "$1" "$work/sensor.scenario"
+  start_service "$1" "$e2e_root/tests/util/steady.scenario"
   wait_until -t 15 "no reading in $1" read_once "$1"
   awk '$6 ~ /\.so/ {print $6}' "/proc/$service_pid/maps" | sort -u
   kill -TERM "$service_pid"
@@ -61,7 +57,7 @@ cp "$service" "$work/apart/korvelind"
 service=$work/apart/korvelind
 write_ini "$work/missing" '[HID]' 'ProductID=1503' '[MQTT]' 'Host=127.0.0.1' 'Port=1' \
   '[METRICS]' "TextFile=$work/missing/korvelin.prom"
-start_service "$work/missing" "$work/sensor.scenario"
+start_service "$work/missing" "$e2e_root/tests/util/steady.scenario"
 wait_until -t 15 "the service without its modules did not go on reading" read_once "$work/missing"
 wait_until "no KORVELIN.dat without the modules" test -s "$work/missing/KORVELIN.dat"
 running "$service_pid" || fail "the service without its modules ended"

@@ -32,20 +32,8 @@ dat=$state/KORVELIN.dat
 csv=$state/KORVELIN.csv
 topic=korvelin/guest
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-ok() { echo "ok: $*"; }
-# wait_for SECONDS COMMAND...: until COMMAND succeeds
-wait_for() {
-  local until=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < until)) || return 1
-    sleep 0.2
-  done
-}
+# shellcheck source=tests/kernel/guest-lib.sh
+source /usr/local/share/korvelin-test/guest-lib.sh
 # node_of_usb: the hidraw node of the USB thermometer (vendor id 5824, product id 1503)
 node_of_usb() {
   local uevent

@@ -4,8 +4,9 @@
 # DEBs as an administrator would (apt-get install ./x.deb), the kernel's modules that the machine
 # and a USB gadget thermometer need, a host name, an fstab and a machine id (so systemd runs no
 # first-boot set-up), CHECK as guest-check.service, which runs once the machine is up and then
-# powers it off, early-sensor.service for the boots that plug a thermometer in early, and the
-# service's settings for the power cuts (power-cut.ini). The root becomes the raw ext4 IMAGE through mkfs.ext4 -d: no loop device, no mount.
+# powers it off, with what the guests' checks share (tests/kernel/guest-lib.sh) beside it,
+# early-sensor.service for the boots that plug a thermometer in early, and the service's settings
+# for the power cuts (power-cut.ini). The root becomes the raw ext4 IMAGE through mkfs.ext4 -d: no loop device, no mount.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cache=$1 image=$2 check=$3
@@ -67,6 +68,7 @@ WantedBy=multi-user.target
 UNIT
 install -m 644 "$here/early-sensor.service" "$root/etc/systemd/system/"
 install -D -m 644 "$here/power-cut.ini" "$root/usr/local/share/korvelin-test/power-cut.ini"
+install -m 644 "$here/../kernel/guest-lib.sh" "$root/usr/local/share/korvelin-test/"
 for unit in guest-check early-sensor; do
   ln -sf "/etc/systemd/system/$unit.service" "$root/etc/systemd/system/multi-user.target.wants/"
 done

@@ -12,21 +12,15 @@
 # Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=tests/chroot/process-group.sh
-source "$here/../chroot/process-group.sh"
-source=$(cd "$here/../.." && pwd)
-prepare_only=false
+# shellcheck source=tests/chroot/root-test.sh
+source "$here/../chroot/root-test.sh"
 cuts=8
-if [[ $1 == --prepare ]]; then
-  prepare_only=true
-  shift
-elif [[ $1 == --cuts ]]; then
+if [[ $1 == --cuts ]]; then
   cuts=$2
   shift 2
 fi
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
-# ctest reports 77 as skipped: developers run scripts/test under their own account, CI as root.
-((EUID == 0)) || { echo "systemd-test: skipped: needs root (debootstrap, chroot, a disk image of a root)" >&2; exit 77; }
+root_test_needs "debootstrap, chroot, a disk image of a root"
 for tool in qemu-system-x86_64 busybox cpio mkfs.ext4 e2fsck debugfs debootstrap perl; do
   command -v $tool > /dev/null || { echo "systemd-test: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done

@@ -7,17 +7,10 @@
 # Needs root.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=tests/chroot/process-group.sh
-source "$here/../chroot/process-group.sh"
-source=$(cd "$here/../.." && pwd)
-prepare_only=false
-if [[ $1 == --prepare ]]; then
-  prepare_only=true
-  shift
-fi
+# shellcheck source=tests/chroot/root-test.sh
+source "$here/../chroot/root-test.sh"
 cache=$(mkdir -p "$1" && cd "$1" && pwd)
-# ctest reports 77 as skipped: developers run scripts/test under their own account, CI as root.
-((EUID == 0)) || { echo "trixie-test: skipped: needs root (debootstrap, chroot)" >&2; exit 77; }
+root_test_needs "debootstrap, chroot"
 
 in_root() {
   process_group_run "$here/../chroot/in-root.sh" --bind "$source:/src:ro" --bind "$cache/build:/build" \
