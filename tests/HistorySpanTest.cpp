@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -170,16 +171,21 @@ TEST(HistorySpan, ThinsALongSpanToAFewThousandPointsKeepingEveryExtreme) {
     }
     const QJsonObject answer = Answer(CycleSnapshot{}, &file, std::nullopt, std::nullopt);
     const Points points = PointsOf(answer);
-    EXPECT_LE(points.size(), static_cast<size_t>(2 * SpanBuckets));
+    // Two a bucket, and the span's first and last reading.
+    EXPECT_LE(points.size(), static_cast<size_t>(2 * SpanBuckets + 2));
     EXPECT_GE(points.size(), static_cast<size_t>(SpanBuckets));
     const int64_t bucket = answer[QStringLiteral("bucket")].toInteger();
     EXPECT_GT(bucket, 0);
     EXPECT_TRUE(std::is_sorted(points.begin(), points.end()));
     EXPECT_NE(std::find(points.begin(), points.end(), std::pair<int64_t, float>{hot, 99.9f}), points.end());
     EXPECT_NE(std::find(points.begin(), points.end(), std::pair<int64_t, float>{cold, -40.0f}), points.end());
-    // Every bucket still reaches the sawtooth's top and bottom.
+    // The span ends at its last reading, which its bucket's extremes lie before.
+    EXPECT_EQ(points.front(), (std::pair<int64_t, float>{first, 0.0f}));
+    EXPECT_EQ(points.back(), (std::pair<int64_t, float>{first + (count - 1) * step, 19.9f}));
+    // Every bucket still reaches the sawtooth's top and bottom (the first reading is the first
+    // bucket's bottom; the last, a top, comes beside its bucket's own).
     size_t tops = 0, bottoms = 0;
-    for (const auto& point : points) {
+    for (const auto& point : std::span(points).first(points.size() - 1)) {
         tops += point.second == 19.9f || point.second == 99.9f;
         bottoms += point.second == 0.0f || point.second == -40.0f;
     }

@@ -54,6 +54,8 @@ void VisitSpan(const CycleSnapshot& s, const FileHistory* file, int64_t from, in
             visit(charted[number]);
 }
 
+bool SamePoint(const HistoryPoint& a, const HistoryPoint& b) { return a.Time == b.Time && a.Value == b.Value; }
+
 void AppendNumber(std::string& out, auto number) {
     char text[32];
     out.append(text, std::to_chars(text, text + sizeof text, number).ptr);
@@ -83,7 +85,7 @@ QByteArray HistorySpanJson(const CycleSnapshot& s, const FileHistory* file, Hist
     to = span.To.value_or(newest);
 
     std::string out = "{\"points\":[";
-    const auto append = [&out, first = true](const HistoryPoint& point) mutable {
+    auto append = [&out, first = true](const HistoryPoint& point) mutable {
         if (!first)
             out += ',';
         first = false;
@@ -100,9 +102,25 @@ QByteArray HistorySpanJson(const CycleSnapshot& s, const FileHistory* file, Hist
     } else {
         bucket = std::max<int64_t>((to - from) / SpanBuckets + 1, 1);
         out.reserve(2 * SpanBuckets * 24 + 120);
-        ExtremesThinner thinner(from, bucket, append);
-        VisitSpan(s, file, from, to, [&thinner](const HistoryPoint& point) { thinner.Add(point); });
+        // The span's first and last reading are served as well where their buckets' extremes lie
+        // elsewhere: the line starts and ends where the readings do, and no gap is shown over one.
+        std::optional<HistoryPoint> first, last, served;
+        const auto serve = [&](const HistoryPoint& point) {
+            if (!served && !SamePoint(*first, point))
+                append(*first);
+            append(point);
+            served = point;
+        };
+        ExtremesThinner thinner(from, bucket, serve);
+        VisitSpan(s, file, from, to, [&](const HistoryPoint& point) {
+            if (!first)
+                first = point;
+            last = point;
+            thinner.Add(point);
+        });
         thinner.Finish();
+        if (last && !SamePoint(*last, *served))
+            append(*last);
     }
     out += "],\"from\":";
     known ? AppendNumber(out, from) : void(out += "null");
