@@ -210,6 +210,14 @@ const OutputCase OutputCases[] = {
      },
      {false, Regular | 0444, Old},
      {false, Regular | 0444, Old}},
+    {"a file the user may write but not read",
+     RunAs::Nobody,
+     [](Scene& s, const std::string& name, uid_t nobody) {
+         MakeFile(s.Work + "/" + name, Old, 0222, nobody);
+         return Prepared{s.Work + "/" + name, s.Work + "/" + name, ""};
+     },
+     {true, Regular | 0222, New},
+     {true, Regular | 0222, Old + New}},
     {"a writable file in a directory the user may not write",
      RunAs::Nobody,
      [](Scene& s, const std::string& name, uid_t nobody) {
@@ -447,6 +455,51 @@ TEST(OutputPaths, AHistoryFileKeptOpenIsLeftWhenItsNameHoldsAnotherOrItIsNoLonge
         if (!c.Moved.empty()) {
             EXPECT_EQ(ReadBytes(scene.Root + c.Moved), c.MovedBytes);
         }
+    }
+}
+
+// A history file as another program, an editor or a cut mid-write left it, and what an appended
+// line makes of it: a line of its own, with no byte added to a file that ends as ours do.
+const struct {
+    const char* Name;
+    std::string Before, After;
+} LineEndCases[] = {
+    {"a whole last line without its CR LF", "03.01.2027, 06:00:00, 20.00", "03.01.2027, 06:00:00, 20.00\r\n" + New},
+    {"half a last line", Old + "03.01.2027, 06:00:02, 20.", Old + "03.01.2027, 06:00:02, 20.\r\n" + New},
+    {"a last line cut between its CR and LF", Old + "03.01.2027, 06:00:00, 20.00\r",
+     Old + "03.01.2027, 06:00:00, 20.00\r\n" + New},
+    {"a last line ended by a line feed alone", "03.01.2027, 06:00:00, 20.00\n", "03.01.2027, 06:00:00, 20.00\n" + New},
+    {"an empty file", "", New},
+    {"a last line ended as ours are", Old, Old + New},
+};
+
+// The file is looked at whenever it is opened: by every append by its path, by the first of a writer
+// that keeps it open, and by the first after the name came to hold another file (rotated away and a
+// new one put in its place). Later lines to the file kept open are appended as they are.
+TEST(OutputPaths, AnAppendedLineStartsOnALineOfItsOwn) {
+    const std::string Later = "later\r\n";
+    for (const auto& c : LineEndCases) {
+        SCOPED_TRACE(c.Name);
+        Scene scene;
+        ASSERT_FALSE(scene.Root.empty());
+        const std::string path = scene.Work + "/KORVELIN.csv";
+
+        MakeFile(path, c.Before, 0644);
+        EXPECT_TRUE(AppendToFile(path, New));
+        EXPECT_EQ(ReadBytes(path), c.After) << "by its path";
+
+        MakeFile(path, c.Before, 0644);
+        KeptFolder folder;
+        AppendingFile history;
+        EXPECT_TRUE(history.Append(folder.Reach(scene.Work), "KORVELIN.csv", New));
+        EXPECT_TRUE(history.Append(folder.Reach(scene.Work), "KORVELIN.csv", Later));
+        EXPECT_EQ(ReadBytes(path), c.After + Later) << "kept open from its first line";
+
+        rename(path.c_str(), (scene.Elsewhere + "/rotated").c_str());
+        MakeFile(path, c.Before, 0644);
+        EXPECT_TRUE(history.Append(folder.Reach(scene.Work), "KORVELIN.csv", New));
+        EXPECT_TRUE(history.Append(folder.Reach(scene.Work), "KORVELIN.csv", Later));
+        EXPECT_EQ(ReadBytes(path), c.After + Later) << "kept open after a rotation";
     }
 }
 

@@ -157,6 +157,19 @@ TEST_F(ReadingFiles, HistoryGrownByAnotherProgramIsExtendedAtItsEnd) {
               "05.03.2009, 09:07:03, 23.50\r\nwritten by another program\r\n05.03.2009, 09:07:04, 23.50\r\n");
 }
 
+// Another program or an editor saved the history without its last line's CR LF.
+TEST_F(ReadingFiles, HistoryWithoutItsLastLineEndGetsTheNextLineOnALineOfItsOwn) {
+    QFile other(workDir + "/KORVELIN.csv");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("03.01.2027, 06:00:00, 20.00");
+    other.close();
+    StartReading("[TIMERS]\nCounter=1\n");
+    Tick();
+    Tick();
+    EXPECT_EQ(ReadWorkFile("KORVELIN.csv"),
+              "03.01.2027, 06:00:00, 20.00\r\n05.03.2009, 09:07:03, 23.50\r\n05.03.2009, 09:07:04, 23.50\r\n");
+}
+
 TEST_F(ReadingFiles, AFileThatCannotBeWrittenIsSkippedAndTheNextReadingTriesAgain) {
     StartReading("[TIMERS]\nCounter=1\n");
     const std::string writable = form->Cycle.WorkDir;

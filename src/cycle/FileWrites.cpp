@@ -16,7 +16,8 @@
 namespace {
 
 // O_NONBLOCK: opening a FIFO that slipped in after the type check must not wait for a reader.
-constexpr int WriteFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int OpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int WriteFlags = O_WRONLY | OpenFlags;
 constexpr std::string_view TemporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t TemporarySuffixLength = 6;
 // Our temporary files are hidden and carry the program's mark, ".KORVELIN.dat.korvelin-tmp-Ab3dE9",
@@ -52,10 +53,10 @@ bool OwnerMayWrite(const struct stat& file) { return (file.st_mode & S_IWUSR) &&
 // The reason the call that just failed gave.
 WriteResult Failed() { return {false, errno}; }
 
-// Opens `name` in the directory for writing when it is a regular file; creates it with O_CREAT. When
-// it cannot, `failure` tells why. `info` is what the open file is.
+// Opens `name` in the directory with the access mode in `flags` when it is a regular file; creates it
+// with O_CREAT. When it cannot, `failure` tells why. `info` is what the open file is.
 FileDescriptor OpenRegular(int directory, const std::string& name, int flags, WriteResult& failure, struct stat& info) {
-    FileDescriptor fd(openat(directory, name.c_str(), WriteFlags | flags, 0666));
+    FileDescriptor fd(openat(directory, name.c_str(), OpenFlags | flags, 0666));
     if (!fd || fstat(fd.Get(), &info) != 0) {
         failure = Failed();
         return {};
@@ -179,7 +180,7 @@ WriteResult Replace(const std::optional<OutputTarget>& target, const std::string
         return beside;
     WriteResult failure;
     struct stat opened {};
-    const FileDescriptor current = OpenRegular(directory, target->Name, 0, failure, opened);
+    const FileDescriptor current = OpenRegular(directory, target->Name, O_WRONLY, failure, opened);
     return current ? RewriteInPlace(current.Get(), content) : failure;
 }
 
@@ -200,15 +201,39 @@ FileDescriptor OpenToAppend(const std::optional<OutputTarget>& target, WriteResu
         failure = {};
         return {};
     }
+    const int directory = target->Directory.Get();
     // Made only where nothing is: O_CREAT on another user's file in a sticky directory would meet the
     // kernel's protected_regular rule, so a file that exists is opened without it.
-    return OpenRegular(target->Directory.Get(), target->Name, target->Entry ? O_APPEND : O_APPEND | O_CREAT | O_EXCL,
-                       failure, opened);
+    if (!target->Entry)
+        return OpenRegular(directory, target->Name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, failure, opened);
+    // Opened to read too, for its last byte; one the user may write but not read is appended to as it is.
+    FileDescriptor fd = OpenRegular(directory, target->Name, O_RDWR | O_APPEND, failure, opened);
+    if (!fd && failure.Error == EACCES)
+        fd = OpenRegular(directory, target->Name, O_WRONLY | O_APPEND, failure, opened);
+    return fd;
 }
 
-// Appends to a file opened by OpenToAppend and has the bytes on the disk.
-WriteResult AppendOpen(const FileDescriptor& fd, std::string_view bytes) {
-    // One write call, so the line lands whole at the end even when another program appends too.
+// What the last line of a file just opened lacks of its line end. Left without it (cut in the middle
+// of a write, saved so by an editor or a script), the file would get our line glued onto its last one
+// and every reader would lose both. Once our line is written the file ends with CR LF, so a file kept
+// open is not looked at again.
+std::string_view LineEndOwed(const FileDescriptor& fd, const struct stat& opened) {
+    char last = '\n';
+    if (opened.st_size > 0 && pread(fd.Get(), &last, 1, opened.st_size - 1) != 1)
+        return {};
+    if (last == '\n')
+        return {};
+    // Cut between its CR and LF, the last line is made whole again.
+    return last == '\r' ? "\n" : "\r\n";
+}
+
+// Appends the line to a file opened by OpenToAppend, after what its last line owes, and has the
+// bytes on the disk.
+WriteResult AppendOpen(const FileDescriptor& fd, std::string_view owed, std::string_view line) {
+    const std::string joined = owed.empty() ? std::string() : std::string(owed).append(line);
+    const std::string_view bytes = owed.empty() ? line : std::string_view(joined);
+    // One write call with what is owed, so the line lands whole at the end even when another program
+    // appends too.
     const ssize_t written = write(fd.Get(), bytes.data(), bytes.size());
     WriteResult result{true, 0};
     if (written < 0) {
@@ -240,7 +265,7 @@ WriteResult Append(const std::optional<OutputTarget>& target, std::string_view b
     FileDescriptor fd = OpenToAppend(target, failure, opened);
     if (!fd)
         return failure;
-    WriteResult result = AppendOpen(fd, bytes);
+    WriteResult result = AppendOpen(fd, LineEndOwed(fd, opened), bytes);
     if (!fd.Close() && result)
         result = Failed();
     return result;
@@ -277,6 +302,7 @@ WriteResult AppendingFile::Append(const OutputFolder& folder, const std::string&
     // open would look at them.
     const bool same = target && target->Entry && target->Entry->st_dev == device_ && target->Entry->st_ino == inode_ &&
                       S_ISREG(target->Entry->st_mode) && OwnerMayWrite(*target->Entry);
+    std::string_view owed;
     if (!same || !open_) {
         WriteResult failure;
         struct stat opened {};
@@ -285,8 +311,9 @@ WriteResult AppendingFile::Append(const OutputFolder& folder, const std::string&
             return failure;
         device_ = opened.st_dev;
         inode_ = opened.st_ino;
+        owed = LineEndOwed(open_, opened);
     }
-    const WriteResult result = AppendOpen(open_, bytes);
+    const WriteResult result = AppendOpen(open_, owed, bytes);
     if (!result)
         open_ = {};
     return result;

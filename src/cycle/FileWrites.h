@@ -48,6 +48,7 @@ bool RemoveLeftoverTemporaries(const std::string& path);
 
 // Appends the bytes with one write at the file's real end, creating the file when missing, and has
 // them on the disk before it returns: a power cut leaves the file without them or with them whole.
+// A file whose last line lacks its CR LF (or only its LF) gets it first, in the same write.
 WriteResult AppendToFile(const std::string& path, std::string_view bytes);
 
 // Appends as AppendToFile does, the file kept open from one append to the next: the name is looked
