@@ -227,6 +227,90 @@ TEST(ChartLayout, TheTitleLineIsNeverCutAndKeepsItsSizeWhereItFits) {
     }
 }
 
+using PlacedLabels = std::vector<std::pair<QString, QRectF>>;
+
+// Each label in the rectangle its text takes in the axis's font, centred on its tick.
+PlacedLabels Placed(const QCPAxis& axis, const QVector<double>& ticks, const QVector<QString>& texts) {
+    const QFontMetricsF metrics(axis.tickLabelFont());
+    PlacedLabels labels;
+    for (qsizetype i = 0; i < ticks.size(); ++i) {
+        QRectF rect = metrics.boundingRect(texts[i]);
+        rect.moveCenter({axis.coordToPixel(ticks[i]), 0});
+        labels.emplace_back(texts[i], rect);
+    }
+    return labels;
+}
+
+// The labels of readable steps of about five ticks, whatever room they take, where the axis would
+// draw them.
+PlacedLabels UnmeasuredLabels(const QCPAxis& axis) {
+    QCPAxisTicker ticker;
+    QVector<double> ticks, shownTicks;
+    QVector<QString> texts, shownTexts;
+    ticker.generate(axis.range(), axis.parentPlot()->locale(), QLatin1Char('g'), 10, ticks, nullptr, &texts);
+    for (qsizetype i = 0; i < ticks.size(); ++i)
+        if (axis.range().contains(ticks[i])) {
+            shownTicks.append(ticks[i]);
+            shownTexts.append(texts[i]);
+        }
+    return Placed(axis, shownTicks, shownTexts);
+}
+
+// The narrowest room between neighbours, in pixels; unlimited for one label.
+double NarrowestGap(const PlacedLabels& labels) {
+    double gap = INT_MAX;
+    for (size_t i = 1; i < labels.size(); ++i)
+        gap = std::min(gap, labels[i].second.left() - labels[i - 1].second.right());
+    return gap;
+}
+
+std::string Joined(const PlacedLabels& labels) {
+    QStringList texts;
+    for (const auto& [text, rect] : labels)
+        texts.append(text);
+    return texts.join(QLatin1Char('|')).toStdString();
+}
+
+// Seconds far before this start (the readings before a pause) are long negative numbers.
+TEST(ChartTimeAxis, NeighbouringLabelsStayASpaceApartAndLabelsThatFitStayAsTheyWere) {
+    const QCPRange ranges[] = {{0, 60}, {-3600, 40}, {-86400, 100}, {0, 1e6}, {-3000.5, -2999.75}};
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)};
+    int keptAsTheyWere = 0, changed = 0;
+    for (const QLocale& locale : locales)
+        for (const QCPRange& range : ranges)
+            for (int width : {262, 330, 400, 640, 900, 1920}) {
+                SCOPED_TRACE(QStringLiteral("%1 from %2 to %3 at %4 pixels")
+                                 .arg(locale.name())
+                                 .arg(range.lower)
+                                 .arg(range.upper)
+                                 .arg(width)
+                                 .toStdString());
+                Chart chart;
+                chart.setLocale(locale);
+                chart.resize(width, 163);
+                chart.show();
+                chart.Series1()->AddXY(range.lower, 20);
+                chart.Series1()->AddXY(range.upper, 25);
+                chart.replot(QCustomPlot::rpImmediateRefresh);
+                ASSERT_EQ(chart.xAxis->range(), range);
+                const PlacedLabels drawn =
+                    Placed(*chart.xAxis, chart.xAxis->tickVector(), chart.xAxis->tickVectorLabels());
+                ASSERT_FALSE(drawn.empty());
+                const double space = QFontMetricsF(chart.xAxis->tickLabelFont()).horizontalAdvance(QLatin1Char(' '));
+                EXPECT_GE(NarrowestGap(drawn), space) << Joined(drawn);
+                const PlacedLabels unmeasured = UnmeasuredLabels(*chart.xAxis);
+                if (NarrowestGap(unmeasured) >= space) {
+                    EXPECT_EQ(Joined(drawn), Joined(unmeasured));
+                    ++keptAsTheyWere;
+                } else {
+                    ++changed;
+                }
+            }
+    // Both kinds of case were met.
+    EXPECT_GT(keptAsTheyWere, 0);
+    EXPECT_GT(changed, 0);
+}
+
 // Counts the frames a chart draws.
 class ChartFrames : public ::testing::Test {
 protected:

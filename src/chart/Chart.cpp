@@ -1,6 +1,7 @@
 #include "chart/Chart.h"
 
 #include "chart/ChartTicker.h"
+#include "chart/ChartTimeTicker.h"
 #include "chart/FastLineSeries.h"
 #include "widgets/AccessibleText.h"
 
@@ -68,6 +69,10 @@ Chart::Chart(QWidget* parent)
     yAxis->setTickLabelFont(ArialPixels(11));
     yAxis->setTickLabelColor(QColor(0, 0, 128));
     yAxis->setTicker(QSharedPointer<ChartTicker>::create(AxisInset));
+    xAxis->setTicker(QSharedPointer<ChartTimeTicker>::create(*xAxis));
+    // The time axis's step was chosen before the layout, measured where the axis lay in the last
+    // frame: after a resize it is chosen again where the axis now lies.
+    connect(this, &QCustomPlot::afterLayout, this, [this] { axisRect()->update(QCPLayoutElement::upPreparation); });
 
     auto* frame = new QCPItemRect(this);
     frame->setClipToAxisRect(false);
