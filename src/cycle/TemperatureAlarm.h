@@ -38,12 +38,11 @@ inline const char* AlarmStateName(AlarmState state) {
 // Watches readings against the limits, each taken at a reading's own precision, so that High=30.1 is
 // not passed by a reading of 30.1. Leaving the range is told at once; coming back needs the value to
 // be Hysteresis inside the limit (30.0 or less for High=30.5), so a reading wavering on a limit is
-// told once. While out
-// of range the notice is told again every RepeatMinutes. A lost sensor changes nothing: the range
-// it was last in is the one its next reading is compared with, so losing and finding it again is
-// told only if the temperature crossed meanwhile. With StaleSeconds, no valid reading for that long
-// since the last one (or since the start) is the NoReading alarm, whatever kept readings away; the
-// next reading ends it, told as the range it is in.
+// told once. While out of range the notice is told again every RepeatMinutes. A lost sensor changes
+// nothing: the range it was last in is the one its next reading is compared with, so losing and
+// finding it again is told only if the temperature crossed meanwhile. With StaleSeconds, no valid
+// reading for that long since the last one (or since the start) is the NoReading alarm, whatever kept
+// readings away; the next reading ends it, told as the range it is in.
 class TemperatureAlarm {
 public:
     static constexpr float Hysteresis = 0.5f;
