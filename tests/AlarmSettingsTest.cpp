@@ -1,5 +1,6 @@
 #include "cycle/AlarmCommandLine.h"
 #include "cycle/CycleSettings.h"
+#include "util/UnderEachLocale.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,6 +31,43 @@ TEST(AlarmSettings, StaleSecondsAreHeldInTheirLimits) {
         EXPECT_FALSE(s.Alarm.High || s.Alarm.Low);
         EXPECT_TRUE(s.Complaints.empty());
     }
+}
+
+// High and Low as whole numbers read as they always were ($1E among them), or with a fraction after
+// a point or a comma whatever the user's locale; anything else is one complaint and no limit there.
+TEST(AlarmSettings, LimitsAreWholeOrFractionalNumbersOrTold) {
+    const struct {
+        const char* Ini;
+        std::optional<double> High, Low;
+        std::vector<std::string> Complaints;
+    } cases[] = {
+        {"High=30\nLow=-5", 30, -5, {}},
+        {"High=+30\nLow=$A", 30, 10, {}},
+        {"High=30.5\nLow=-5,25", 30.5, -5.25, {}},
+        {"High=30,50\nLow=-.5", 30.5, -0.5, {}},
+        {"High=99999999999", 99999999999.0, {}, {}},
+        {"High=\nLow=", {}, {}, {}},
+        {"High=abc", {}, {}, {"[ALARM] High \"abc\" is not a number; no alarm above"}},
+        {"Low=5 °C\nHigh=30.5", 30.5, {}, {"[ALARM] Low \"5 °C\" is not a number; no alarm below"}},
+        {"High=3e1\nLow=nan",
+         {},
+         {},
+         {"[ALARM] High \"3e1\" is not a number; no alarm above",
+          "[ALARM] Low \"nan\" is not a number; no alarm below"}},
+        {"High=inf", {}, {}, {"[ALARM] High \"inf\" is not a number; no alarm above"}},
+        {"High=30 .5", {}, {}, {"[ALARM] High \"30 .5\" is not a number; no alarm above"}},
+        {"High=30.5.0", {}, {}, {"[ALARM] High \"30.5.0\" is not a number; no alarm above"}},
+    };
+    UnderEachLocale([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Ini);
+            const CycleSettings s =
+                ReadCycleSettings(ProfileReader::FromBytes(std::string("[ALARM]\n") + c.Ini), "", QStringLiteral("m"));
+            EXPECT_EQ(s.Alarm.High, c.High);
+            EXPECT_EQ(s.Alarm.Low, c.Low);
+            EXPECT_EQ(s.Complaints, c.Complaints);
+        }
+    });
 }
 
 // Nothing but blanks and double quotes is special: no shell reads the line.

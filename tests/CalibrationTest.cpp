@@ -68,4 +68,29 @@ TEST(DecimalText, PointOrCommaAndNothingElse) {
     });
 }
 
+// What the program writes of such a number: the digits that read back as it, with a point.
+TEST(DecimalText, ShortestWithAPointAndNoExponent) {
+    const struct {
+        double Number;
+        const char* Text;
+    } cases[] = {
+        {30, "30"},
+        {30.5, "30.5"},
+        {-5.25, "-5.25"},
+        {0.1, "0.1"},
+        {-0.0, "0"},
+        {2147483647, "2147483647"},
+        {1e11, "100000000000"},
+        {30.0625, "30.0625"},
+        {1e-7, "0.0000001"},
+        {*ParseDecimal("30,50"), "30.5"},
+    };
+    UnderEachLocale([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Text);
+            EXPECT_EQ(DecimalText(c.Number), c.Text);
+        }
+    });
+}
+
 }  // namespace

@@ -18,7 +18,7 @@ TEST(CycleSettings, KeysAreTakenIntoTheValue) {
         const char* ProductName;
         int32_t GetTempMs;
         uint32_t Counter;
-        std::optional<int32_t> High, Low;
+        std::optional<double> High, Low;
         int32_t Repeat;
         const char* MqttHost;  // nullptr: no MQTT
         const char* Listen;    // nullptr: nothing served
@@ -54,7 +54,19 @@ TEST(CycleSettings, KeysAreTakenIntoTheValue) {
          "",
          5,
          {}},
-        {"[ALARM]\nLow=x\nRepeat=-3", "*", 2000, 30, {}, {}, 0, nullptr, nullptr, {}, "", 5, {}},
+        {"[ALARM]\nLow=x\nRepeat=-3",
+         "*",
+         2000,
+         30,
+         {},
+         {},
+         0,
+         nullptr,
+         nullptr,
+         {},
+         "",
+         5,
+         {"[ALARM] Low \"x\" is not a number; no alarm below"}},
         {"[MQTT]\nHost=broker\n[HTTP]\nListen=9101\nHosts=a.example, [::1]\n[METRICS]\nTextFile=/tmp/k.prom",
          "*",
          2000,

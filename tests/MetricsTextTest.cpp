@@ -110,6 +110,15 @@ TEST(MetricsText, TheAlarmAndItsLimitsOnlyWhenSetUp) {
          "# HELP korvelin_alarm_stale_limit_seconds Seconds without a valid reading that raise the stale alarm.\n"
          "# TYPE korvelin_alarm_stale_limit_seconds gauge\n"
          "korvelin_alarm_stale_limit_seconds 120\n"},
+        {{30.5, -0.25, 0, QStringLiteral("ok")},
+         "# HELP korvelin_alarm 1 while the alarm of the limit is raised, 0 otherwise.\n"
+         "# TYPE korvelin_alarm gauge\n"
+         "korvelin_alarm{limit=\"high\"} 0\n"
+         "korvelin_alarm{limit=\"low\"} 0\n"
+         "# HELP korvelin_alarm_limit_celsius The alarm's limits in whole degrees.\n"
+         "# TYPE korvelin_alarm_limit_celsius gauge\n"
+         "korvelin_alarm_limit_celsius{limit=\"high\"} 30.5\n"
+         "korvelin_alarm_limit_celsius{limit=\"low\"} -0.25\n"},
         {{{}, {}, 60, QStringLiteral("ok")},
          "# HELP korvelin_alarm 1 while the alarm of the limit is raised, 0 otherwise.\n"
          "# TYPE korvelin_alarm gauge\n"

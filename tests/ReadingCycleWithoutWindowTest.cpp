@@ -9,6 +9,7 @@
 #include "simulation/Scenario.h"
 #include "simulation/SimulatedHid.h"
 #include "util/ThermometerReport.h"
+#include "util/UnderEachLocale.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -278,6 +279,36 @@ TEST(ReadingCycleWithoutWindow, TheAlarmReachesTheOutputsOnlyWhenPublished) {
         EXPECT_EQ(told, QStringList({"high 31.50"}));
         cycle.Cycle.StopCycle();
     }
+    Clock::Install(nullptr);
+}
+
+// A limit with a fraction, written with a comma under a comma locale, is compared with the reading
+// as charted: 30.5625 is 30.5, which is not above 30.5, and 30.0625 is 30.0, half a degree inside it,
+// so back. The metrics tell the limit with a point.
+TEST(ReadingCycleWithoutWindow, AFractionalLimitIsPassedByTheReadingAsCharted) {
+    FixedClock clock;
+    Clock::Install(&clock);
+    UnderEachLocale([&] {
+        QTemporaryDir work;
+        LoggedCycle cycle;
+        cycle.Cycle.WorkDir = AbsolutePath(work);
+        CycleSettings settings =
+            ReadCycleSettings(ProfileReader::FromBytes("[ALARM]\nHigh=30,5\nPublish=1\n"), cycle.Cycle.WorkDir, "pc");
+        settings.MetricsTextFile = cycle.Cycle.WorkDir + "/metrics.prom";
+        cycle.Cycle.ApplyCycleSettings(settings);
+        QStringList told;
+        cycle.Cycle.Outputs.push_back(std::make_unique<AlarmChanges>(told));
+        cycle.Plug("s1", ThermometerReport(false, 30, 8));
+        for (const uint8_t sixteenths : {8, 9, 10, 1}) {
+            cycle.Hid.SetReport("s1", ThermometerReport(false, 30, sixteenths));
+            cycle.TickWhenDue(clock);
+        }
+
+        EXPECT_EQ(told, QStringList({"high 30.62", "ok 30.06"}));
+        const QByteArray metrics = ReadFile(work.path() + "/metrics.prom");
+        EXPECT_TRUE(metrics.contains("korvelin_alarm_limit_celsius{limit=\"high\"} 30.5\n")) << metrics.constData();
+        cycle.Cycle.StopCycle();
+    });
     Clock::Install(nullptr);
 }
 

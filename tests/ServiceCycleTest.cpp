@@ -296,6 +296,7 @@ TEST_F(ServiceCycleTest, TheSettingsLineTellsTheNewKeysOnlyWhenSet) {
         {"[ALARM]\r\nHigh=30\r\n", "; ALARM High=30 Low=none Repeat=0\n"},
         {"[ALARM]\r\nHigh=30\r\nPublish=0\r\n", "; ALARM High=30 Low=none Repeat=0\n"},
         {"[ALARM]\r\nHigh=30\r\nPublish=1\r\n", "; ALARM High=30 Low=none Repeat=0 Publish=1\n"},
+        {"[ALARM]\r\nHigh=30,50\r\nLow=-0.25\r\n", "; ALARM High=30.5 Low=-0.25 Repeat=0\n"},
         {"[CALIBRATION]\nOffset=-1,25\n", "; ALARM off; CALIBRATION Offset=-1.25\n"},
         {"[CALIBRATION]\nRead1=20\nTrue1=21\nRead2=30\nTrue2=32\n", "; ALARM off; CALIBRATION reading × 1.1 - 1\n"},
         {"[CALIBRATION]\nRead1=0\nTrue1=0,5\nRead2=100\nTrue2=90\n",

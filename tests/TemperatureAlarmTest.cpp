@@ -1,4 +1,5 @@
 #include "cycle/TemperatureAlarm.h"
+#include "util/UnderEachLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,17 @@ const Case Cases[] = {
     {"lost out of range with Repeat: the first reading back repeats when due",
      {30, {}, 5},
      {{31, 0, AboveHigh}, {31, 60 * Minute, AboveHigh}, {31, 61 * Minute, None}}},
+    // A limit with a fraction: passed only beyond it, and back half a degree inside it.
+    {"a fractional High reached is no alarm, a sixteenth above is",
+     {30.5, {}, 0},
+     {{30.5f, 0, None}, {30.5625f, 1, AboveHigh}, {30.1f, 2, None}, {30.0625f, 3, None}, {30, 4, BackInRange}}},
+    {"a fractional Low reached is no alarm, a sixteenth below is",
+     {{}, -5.25, 0},
+     {{-5.25f, 0, None}, {-5.3125f, 1, BelowLow}, {-4.8f, 2, None}, {-4.75f, 3, BackInRange}}},
+    {"a limit in tenths is not passed by a reading of the same tenths",
+     {30.1, 9.9, 0},
+     {{30.1f, 0, None}, {9.9f, 1, None}, {30.2f, 2, AboveHigh}, {9.8f, 3, BelowLow}}},
+    {"a limit beyond any reading is never passed", {1e300, -1e300, 0}, {{1e30f, 0, None}, {-1e30f, 1, None}}},
 };
 
 // The case's steps on an alarm started at 0 ms, the cycle's start; every notice but the all-clear
@@ -156,6 +168,17 @@ TEST(TemperatureAlarm, MessagesAndStateNames) {
     EXPECT_STREQ(AlarmStateName(AlarmState::High), "high");
     EXPECT_STREQ(AlarmStateName(AlarmState::Low), "low");
     EXPECT_STREQ(AlarmStateName(AlarmState::Stale), "stale");
+}
+
+// A fraction is told in its shortest form with a point, whatever decimal sign the user's locale has.
+TEST(TemperatureAlarm, FractionalLimitsAreToldWithAPoint) {
+    UnderEachLocale([] {
+        const AlarmLimits limits{30.5, -5.25, 0, 0};
+        EXPECT_EQ(AlarmMessage(AboveHigh, "30.56", limits), QStringLiteral("Температура 30.56°C выше 30.5°C"));
+        EXPECT_EQ(AlarmMessage(BelowLow, "-5.31", limits), QStringLiteral("Температура -5.31°C ниже -5.25°C"));
+        EXPECT_EQ(AlarmMessage(AboveHigh, "30.10", {30.0625, {}, 0, 0}),
+                  QStringLiteral("Температура 30.10°C выше 30.0625°C"));
+    });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cycle/CycleSettings.h"
 
 #include "cycle/AlarmCommandLine.h"
+#include "cycle/AlarmLimitSettings.h"
 #include "cycle/CalibrationSettings.h"
 #include "cycle/OutputTarget.h"
 #include "hid/UsbPort.h"
@@ -87,13 +88,12 @@ CycleSettings ReadCycleSettings(const ProfileReader& ini, const std::string& wor
     settings.Counter = static_cast<uint32_t>(std::max(ini.ReadInteger("TIMERS", "Counter", 30), 0));
     settings.FlushPresentFile = ini.ReadInteger("FILES", "Flush", 1) != 0;
     settings.AlarmPublished = ini.ReadInteger("ALARM", "Publish", 0) == 1;
-    settings.Alarm = {ini.ReadOptionalInteger("ALARM", "High"), ini.ReadOptionalInteger("ALARM", "Low"),
-                      std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes),
-                      StaleSeconds(ini.ReadInteger("ALARM", "Stale", 0), settings.GetTempMs)};
-
     std::vector<std::string>& complaints = settings.Complaints;
     settings.Filters.Port = ReadPortFilter(ini, complaints);
     settings.Machine = machine;
+    settings.Alarm = {ReadAlarmLimit(ini, "High", complaints), ReadAlarmLimit(ini, "Low", complaints),
+                      std::clamp(ini.ReadInteger("ALARM", "Repeat", 0), 0, MaxRepeatMinutes),
+                      StaleSeconds(ini.ReadInteger("ALARM", "Stale", 0), settings.GetTempMs)};
     settings.AlarmCommand = ReadAlarmCommand(ini, workDir, complaints);
     const std::optional<QString> name = ReadSensorName(ini, complaints);
     settings.Name = name.value_or(QString());

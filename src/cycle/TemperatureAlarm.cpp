@@ -1,11 +1,21 @@
 #include "cycle/TemperatureAlarm.h"
 
+#include "os/DecimalText.h"
+
+#include <algorithm>
+#include <limits>
+
+float TemperatureAlarm::Limit(double limit) {
+    constexpr double Largest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(limit, -Largest, Largest));
+}
+
 TemperatureAlarm::Side TemperatureAlarm::SideOf(float value) const {
-    const bool above = limits_.High && value > static_cast<float>(*limits_.High);
-    const bool below = limits_.Low && value < static_cast<float>(*limits_.Low);
-    if (side_ == Side::Above && !below && limits_.High && value > static_cast<float>(*limits_.High) - Hysteresis)
+    const bool above = limits_.High && value > Limit(*limits_.High);
+    const bool below = limits_.Low && value < Limit(*limits_.Low);
+    if (side_ == Side::Above && !below && limits_.High && value > Limit(*limits_.High) - Hysteresis)
         return Side::Above;
-    if (side_ == Side::Below && !above && limits_.Low && value < static_cast<float>(*limits_.Low) + Hysteresis)
+    if (side_ == Side::Below && !above && limits_.Low && value < Limit(*limits_.Low) + Hysteresis)
         return Side::Below;
     if (above)
         return Side::Above;
@@ -65,9 +75,11 @@ QString AlarmMessage(AlarmNotice notice, const QString& readingText, const Alarm
     const QString temperature = QStringLiteral("Температура ") + readingText + QStringLiteral("°C");
     switch (notice) {
     case AlarmNotice::AboveHigh:
-        return temperature + QStringLiteral(" выше ") + QString::number(*limits.High) + QStringLiteral("°C");
+        return temperature + QStringLiteral(" выше ") + QString::fromStdString(DecimalText(*limits.High)) +
+               QStringLiteral("°C");
     case AlarmNotice::BelowLow:
-        return temperature + QStringLiteral(" ниже ") + QString::number(*limits.Low) + QStringLiteral("°C");
+        return temperature + QStringLiteral(" ниже ") + QString::fromStdString(DecimalText(*limits.Low)) +
+               QStringLiteral("°C");
     case AlarmNotice::BackInRange:
         return temperature + QStringLiteral(" снова в норме");
     case AlarmNotice::NoReading:

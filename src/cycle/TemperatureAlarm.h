@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-// Limits of the temperature alarm, in whole degrees; a side without a limit never alarms.
+// Limits of the temperature alarm, in degrees as KORVELIN.ini writes them (30, 30.5); a side without a
+// limit never alarms.
 struct AlarmLimits {
-    std::optional<int32_t> High;
-    std::optional<int32_t> Low;
+    std::optional<double> High;
+    std::optional<double> Low;
     int32_t RepeatMinutes = 0;  // 0: tell only when the range is left and when it is entered again
     int32_t StaleSeconds = 0;   // no valid reading for this long is an alarm too; 0: never
 };
@@ -34,13 +35,14 @@ inline const char* AlarmStateName(AlarmState state) {
     return "ok";
 }
 
-// Watches readings against the limits. Leaving the range is told at once; coming back needs the
-// value to be Hysteresis inside the limit, so a reading wavering on a limit is told once. While out
-// of range the notice is told again every RepeatMinutes. A lost sensor changes nothing: the range
-// it was last in is the one its next reading is compared with, so losing and finding it again is
-// told only if the temperature crossed meanwhile. With StaleSeconds, no valid reading for that long
-// since the last one (or since the start) is the NoReading alarm, whatever kept readings away; the
-// next reading ends it, told as the range it is in.
+// Watches readings against the limits, each taken at a reading's own precision, so that High=30.1 is
+// not passed by a reading of 30.1. Leaving the range is told at once; coming back needs the value to
+// be Hysteresis inside the limit (30.0 or less for High=30.5), so a reading wavering on a limit is
+// told once. While out of range the notice is told again every RepeatMinutes. A lost sensor changes
+// nothing: the range it was last in is the one its next reading is compared with, so losing and
+// finding it again is told only if the temperature crossed meanwhile. With StaleSeconds, no valid
+// reading for that long since the last one (or since the start) is the NoReading alarm, whatever kept
+// readings away; the next reading ends it, told as the range it is in.
 class TemperatureAlarm {
 public:
     static constexpr float Hysteresis = 0.5f;
@@ -57,6 +59,8 @@ private:
     enum class Side { Inside, Above, Below, Stale };
 
     Side SideOf(float value) const;
+    // At a reading's precision; a limit beyond a float's range is as far as a float goes.
+    static float Limit(double limit);
     AlarmNotice Told(Side side, int64_t nowMs);
 
     AlarmLimits limits_;
@@ -65,6 +69,6 @@ private:
     int64_t readingMs_;
 };
 
-// What a notice says, in the program's words: "Температура 31.50°C выше 30°C", "Нет показаний 120 с";
-// empty for None.
+// What a notice says, in the program's words: "Температура 31.50°C выше 30°C", "Температура 30.56°C
+// выше 30.5°C", "Нет показаний 120 с"; empty for None.
 QString AlarmMessage(AlarmNotice notice, const QString& readingText, const AlarmLimits& limits);

@@ -18,8 +18,8 @@ struct SnapshotSensor {
 
 // The alarm as set up, and its state: "ok", "high", "low" or "stale".
 struct SnapshotAlarm {
-    std::optional<int32_t> High, Low;  // whole degrees
-    int32_t StaleSeconds = 0;          // 0: no alarm for missing readings
+    std::optional<double> High, Low;  // degrees, as [ALARM] set them
+    int32_t StaleSeconds = 0;         // 0: no alarm for missing readings
     QString State = QStringLiteral("ok");
 };
 

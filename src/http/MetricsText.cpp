@@ -1,5 +1,7 @@
 #include "http/MetricsText.h"
 
+#include "os/DecimalText.h"
+
 #include <charconv>
 
 const char* const MetricsContentType = "text/plain; version=0.0.4; charset=utf-8";
@@ -48,9 +50,9 @@ void AlarmFamilies(std::string& out, const CycleSnapshot& s, const SnapshotAlarm
     if (alarm.High || alarm.Low) {
         Family(out, "korvelin_alarm_limit_celsius", "gauge", "The alarm's limits in whole degrees.");
         if (alarm.High)
-            Sample(out, s, "korvelin_alarm_limit_celsius", std::to_string(*alarm.High), "limit=\"high\"");
+            Sample(out, s, "korvelin_alarm_limit_celsius", DecimalText(*alarm.High), "limit=\"high\"");
         if (alarm.Low)
-            Sample(out, s, "korvelin_alarm_limit_celsius", std::to_string(*alarm.Low), "limit=\"low\"");
+            Sample(out, s, "korvelin_alarm_limit_celsius", DecimalText(*alarm.Low), "limit=\"low\"");
     }
     if (alarm.StaleSeconds > 0) {
         Family(out, "korvelin_alarm_stale_limit_seconds", "gauge",

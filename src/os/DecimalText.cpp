@@ -23,3 +23,8 @@ std::optional<double> ParseDecimal(std::string_view text) {
         return std::nullopt;  // beyond a double's range
     return negative ? -value : value;
 }
+
+std::string DecimalText(double value) {
+    char text[400];  // a double's longest fixed form: 309 whole digits, or 324 decimals
+    return std::string(text, std::to_chars(text, text + sizeof text, value + 0.0, std::chars_format::fixed).ptr);
+}

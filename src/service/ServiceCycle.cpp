@@ -4,6 +4,7 @@
 #include "cycle/SensorReport.h"
 #include "hid/HidDeviceController.h"
 #include "mqtt/MqttPublisher.h"
+#include "os/DecimalText.h"
 #include "os/Log.h"
 #include "os/VisibleText.h"
 
@@ -30,7 +31,7 @@ std::string PortFilter(const ReadingCycle::DeviceFilters& f) {
     return f.Port == QLatin1String("*") ? std::string() : " Port=" + Quoted(f.Port);
 }
 
-std::string Limit(const std::optional<int32_t>& limit) { return limit ? std::to_string(*limit) : "none"; }
+std::string Limit(const std::optional<double>& limit) { return limit ? DecimalText(*limit) : "none"; }
 
 // Six digits at most: the line through two points has the decimals' binary leftovers ("-1.0000000000000036").
 std::string Coefficient(double value) {
