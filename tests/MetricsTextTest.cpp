@@ -95,7 +95,7 @@ TEST(MetricsText, TheAlarmAndItsLimitsOnlyWhenSetUp) {
          "# TYPE korvelin_alarm gauge\n"
          "korvelin_alarm{limit=\"high\"} 1\n"
          "korvelin_alarm{limit=\"low\"} 0\n"
-         "# HELP korvelin_alarm_limit_celsius The alarm's limits in whole degrees.\n"
+         "# HELP korvelin_alarm_limit_celsius The alarm's limits in degrees Celsius.\n"
          "# TYPE korvelin_alarm_limit_celsius gauge\n"
          "korvelin_alarm_limit_celsius{limit=\"high\"} 30\n"
          "korvelin_alarm_limit_celsius{limit=\"low\"} 10\n"},
@@ -104,7 +104,7 @@ TEST(MetricsText, TheAlarmAndItsLimitsOnlyWhenSetUp) {
          "# TYPE korvelin_alarm gauge\n"
          "korvelin_alarm{limit=\"low\"} 0\n"
          "korvelin_alarm{limit=\"stale\"} 1\n"
-         "# HELP korvelin_alarm_limit_celsius The alarm's limits in whole degrees.\n"
+         "# HELP korvelin_alarm_limit_celsius The alarm's limits in degrees Celsius.\n"
          "# TYPE korvelin_alarm_limit_celsius gauge\n"
          "korvelin_alarm_limit_celsius{limit=\"low\"} -5\n"
          "# HELP korvelin_alarm_stale_limit_seconds Seconds without a valid reading that raise the stale alarm.\n"
@@ -115,7 +115,7 @@ TEST(MetricsText, TheAlarmAndItsLimitsOnlyWhenSetUp) {
          "# TYPE korvelin_alarm gauge\n"
          "korvelin_alarm{limit=\"high\"} 0\n"
          "korvelin_alarm{limit=\"low\"} 0\n"
-         "# HELP korvelin_alarm_limit_celsius The alarm's limits in whole degrees.\n"
+         "# HELP korvelin_alarm_limit_celsius The alarm's limits in degrees Celsius.\n"
          "# TYPE korvelin_alarm_limit_celsius gauge\n"
          "korvelin_alarm_limit_celsius{limit=\"high\"} 30.5\n"
          "korvelin_alarm_limit_celsius{limit=\"low\"} -0.25\n"},

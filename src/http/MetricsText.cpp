@@ -48,7 +48,7 @@ void AlarmFamilies(std::string& out, const CycleSnapshot& s, const SnapshotAlarm
     if (alarm.StaleSeconds > 0)
         raised("stale");
     if (alarm.High || alarm.Low) {
-        Family(out, "korvelin_alarm_limit_celsius", "gauge", "The alarm's limits in whole degrees.");
+        Family(out, "korvelin_alarm_limit_celsius", "gauge", "The alarm's limits in degrees Celsius.");
         if (alarm.High)
             Sample(out, s, "korvelin_alarm_limit_celsius", DecimalText(*alarm.High), "limit=\"high\"");
         if (alarm.Low)
