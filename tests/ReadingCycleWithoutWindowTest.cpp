@@ -257,6 +257,41 @@ TEST(ReadingCycleWithoutWindow, ASlowSensorsReadingIsGoneThreeIntervalsAfterItsA
     }
 }
 
+// A hung read answered just before a tick brings its reading and one read more at once, as the ticks
+// during it asked; the next tick comes a whole interval after that read, not a moment later.
+TEST(ReadingCycleWithoutWindow, AHungReadThatAnswersBringsOneReadMoreNotABurst) {
+    FixedClock clock;
+    Clock::Install(&clock);
+    LoggedCycle cycle;
+    cycle.Cycle.Filters = {"*", "*", "*", "*"};
+    cycle.Cycle.GetTempMs = 2000;
+    cycle.Plug("s1", ThermometerReport(false, 23, 8));
+    const int64_t attachedAt = clock.Steady;
+    std::vector<int64_t> readingsAt;
+    auto note = [&, seen = cycle.Shown.size()]() mutable {
+        for (; seen < cycle.Shown.size(); ++seen)
+            readingsAt.push_back(clock.Steady - attachedAt);
+    };
+    cycle.TickWhenDue(clock);
+    note();
+    cycle.Hid.Hang("s1", ScenarioStep::MaxSeconds);
+    cycle.TickWhenDue(clock, true);
+    ASSERT_TRUE(AwaitHeldRead());
+    cycle.TickWhenDue(clock, true);
+    clock.Steady = cycle.Cycle.TimerGetTemp->DueAt() - 50;
+    cycle.Hid.SetReport("s1", ThermometerReport(false, 25, 0));
+    while (cycle.Shown.size() < 4)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    note();
+    while (cycle.Cycle.TimerGetTemp->DueAt() - attachedAt <= 10'000) {
+        cycle.TickWhenDue(clock);
+        note();
+    }
+    EXPECT_EQ(readingsAt, std::vector<int64_t>({2000, 7950, 7950, 9950}));
+    EXPECT_EQ(cycle.Hid.Find("s1")->Reads, 4);
+    Clock::Install(nullptr);
+}
+
 // Writes down each change of the alarm's state as the outputs are told it.
 class AlarmChanges : public CycleObserver {
 public:

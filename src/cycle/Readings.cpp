@@ -52,10 +52,14 @@ void ReadingCycle::ReadDevice() {
     Reader->Read(*Device, FeatureLength, ReportBufferSize, [this, askedAt](std::vector<uint8_t> buffer) {
         if (askedAt == watchChanges_)
             Guard([this, &buffer] { ShowReport(buffer); });
-        // However many ticks came, one read follows; a tick of a watch that has ended since went with
-        // the device it was for.
+        // However many ticks came, one read follows, and it is their tick: the next comes a whole
+        // interval after it, not at once after its answer. A tick of a watch that has ended since went
+        // with the device it was for.
         if (std::exchange(tickDuringReadIn_, std::nullopt) == watchChanges_)
-            Guard([this] { ReadDevice(); });
+            Guard([this] {
+                TimerGetTemp->Restart();
+                ReadDevice();
+            });
     });
     asking_ = false;
 }
