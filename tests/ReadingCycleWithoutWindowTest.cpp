@@ -184,6 +184,12 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
     }
 }
 
+// The cycle's clock while it lives, however the test ends.
+struct InstalledClock : FixedClock {
+    InstalledClock() { Clock::Install(this); }
+    ~InstalledClock() override { Clock::Install(nullptr); }
+};
+
 // True once the reader's thread waits on a hung sensor.
 bool AwaitHeldRead() {
     const QDeadlineTimer deadline(10'000);
@@ -220,8 +226,7 @@ TEST(ReadingCycleWithoutWindow, ASlowSensorsReadingIsGoneThreeIntervalsAfterItsA
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ReadMs);
-        FixedClock clock;
-        Clock::Install(&clock);
+        InstalledClock clock;
         std::string metrics;
         LoggedCycle cycle;
         cycle.Cycle.Filters = {"*", "*", "*", "*"};
@@ -253,15 +258,13 @@ TEST(ReadingCycleWithoutWindow, ASlowSensorsReadingIsGoneThreeIntervalsAfterItsA
             note();
         }
         EXPECT_EQ(shown.join(u'\n').toStdString(), c.Shown.join(u'\n').toStdString());
-        Clock::Install(nullptr);
     }
 }
 
 // A hung read answered just before a tick brings its reading and one read more at once, as the ticks
 // during it asked; the next tick comes a whole interval after that read, not a moment later.
 TEST(ReadingCycleWithoutWindow, AHungReadThatAnswersBringsOneReadMoreNotABurst) {
-    FixedClock clock;
-    Clock::Install(&clock);
+    InstalledClock clock;
     LoggedCycle cycle;
     cycle.Cycle.Filters = {"*", "*", "*", "*"};
     cycle.Cycle.GetTempMs = 2000;
@@ -280,7 +283,8 @@ TEST(ReadingCycleWithoutWindow, AHungReadThatAnswersBringsOneReadMoreNotABurst) 
     cycle.TickWhenDue(clock, true);
     clock.Steady = cycle.Cycle.TimerGetTemp->DueAt() - 50;
     cycle.Hid.SetReport("s1", ThermometerReport(false, 25, 0));
-    while (cycle.Shown.size() < 4)
+    const QDeadlineTimer deadline(10'000);
+    while (cycle.Shown.size() < 4 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     note();
     while (cycle.Cycle.TimerGetTemp->DueAt() - attachedAt <= 10'000) {
@@ -289,7 +293,6 @@ TEST(ReadingCycleWithoutWindow, AHungReadThatAnswersBringsOneReadMoreNotABurst) 
     }
     EXPECT_EQ(readingsAt, std::vector<int64_t>({2000, 7950, 7950, 9950}));
     EXPECT_EQ(cycle.Hid.Find("s1")->Reads, 4);
-    Clock::Install(nullptr);
 }
 
 // Writes down each change of the alarm's state as the outputs are told it.
