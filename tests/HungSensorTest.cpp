@@ -222,8 +222,8 @@ TEST_P(SlowSensorCadence, ReadingsComeEveryIntervalOrBackToBack) {
 const Cadence Cadences[] = {
     {"FasterThanTheInterval", {1500, 1500, 1500}, {3500, 5500, 7500}},
     {"SlowerThanTheInterval", {2500, 2500, 2500}, {4500, 7000, 9500}},
-    // the ticks at 4 and 6 s ask one read between them, not two
-    {"SlowerThanTwoIntervalsThenFast", {4500, 100, 100}, {6500, 6600, 8100}},
+    // the ticks at 4 and 6 s ask one read between them, not two, and the next tick is an interval after it
+    {"SlowerThanTwoIntervalsThenFast", {4500, 100, 100}, {6500, 6600, 8600}},
 };
 INSTANTIATE_TEST_SUITE_P(HungSensor, SlowSensorCadence, ::testing::ValuesIn(Cadences),
                          [](const ::testing::TestParamInfo<Cadence>& info) { return std::string(info.param.Name); });

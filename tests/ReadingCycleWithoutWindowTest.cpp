@@ -13,10 +13,14 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -179,6 +183,117 @@ TEST(ReadingCycleWithoutWindow, AReadingWithoutAValidReportForThreeIntervalsIsGo
         EXPECT_EQ(cycle.Shown.count(c.Gone), 1);
         Clock::Install(nullptr);
     }
+}
+
+// The cycle's clock while it lives, however the test ends.
+struct InstalledClock : FixedClock {
+    InstalledClock() { Clock::Install(this); }
+    ~InstalledClock() override { Clock::Install(nullptr); }
+};
+
+// True once the reader's thread waits on a hung sensor.
+bool AwaitHeldRead() {
+    const QDeadlineTimer deadline(10'000);
+    while (SimulatedHid::HeldReads() != 1 && !deadline.hasExpired())
+        QThread::msleep(1);
+    return SimulatedHid::HeldReads() == 1;
+}
+
+// Lets the held read of s1 answer degrees and carries the answer through the cycle; a read asked
+// after it is held again.
+void AnswerHeldRead(LoggedCycle& cycle, uint8_t degrees) {
+    const qsizetype shown = cycle.Shown.size();
+    cycle.Hid.SetReport("s1", {0, 0, degrees, 0, 0x55, 0xAA, 0, 0, 0});
+    const QDeadlineTimer deadline(10'000);
+    while (SimulatedHid::HeldReads() != 0 && !deadline.hasExpired())
+        QThread::msleep(1);
+    cycle.Hid.Hang("s1", ScenarioStep::MaxSeconds);
+    while (cycle.Shown.size() == shown && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+// A sensor slower than the interval is live from each of its answers for three intervals: gone only
+// when its next answer is later than that, with the time the read has been outstanding.
+TEST(ReadingCycleWithoutWindow, ASlowSensorsReadingIsGoneThreeIntervalsAfterItsAnswer) {
+    const struct {
+        int64_t ReadMs;
+        QStringList Shown;  // after the attach, each with its seconds since it
+    } cases[] = {
+        {3000, {"5 s: 20.0", "8 s: 21.0", "11 s: 22.0"}},
+        {5000, {"7 s: 20.0", "12 s: 21.0", "17 s: 22.0"}},
+        {8000,
+         {"10 s: 20.0", "16 s: gone: a read hangs, no answer for 6 s", "18 s: 21.0",
+          "24 s: gone: a read hangs, no answer for 6 s", "26 s: 22.0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ReadMs);
+        InstalledClock clock;
+        std::string metrics;
+        LoggedCycle cycle;
+        cycle.Cycle.Filters = {"*", "*", "*", "*"};
+        cycle.Cycle.GetTempMs = 2000;
+        cycle.Cycle.Outputs.push_back(std::make_unique<MonitoringOutput>(std::make_unique<Monitoring>(
+            std::nullopt, std::vector<std::string>{}, 5, [&](const std::string& text) { metrics = text; })));
+        cycle.Plug("s1", {});
+        cycle.Hid.Hang("s1", ScenarioStep::MaxSeconds);
+        const int64_t attachedAt = clock.Steady;
+        QStringList shown;
+        auto note = [&, seen = cycle.Shown.size()]() mutable {
+            for (; seen < cycle.Shown.size(); ++seen)
+                shown << QStringLiteral("%1 s: %2").arg((clock.Steady - attachedAt) / 1000).arg(cycle.Shown[seen]);
+        };
+        std::optional<int64_t> answerAt;
+        uint8_t degrees = 20;
+        while (degrees < 23 && clock.Steady - attachedAt < 60'000) {
+            if (!answerAt && cycle.Cycle.Reader->Busy()) {
+                ASSERT_TRUE(AwaitHeldRead());
+                answerAt = clock.Steady + c.ReadMs;
+            }
+            if (answerAt && *answerAt <= cycle.Cycle.TimerGetTemp->DueAt()) {
+                clock.Steady = *std::exchange(answerAt, std::nullopt);
+                AnswerHeldRead(cycle, degrees++);
+                EXPECT_NE(metrics.find("korvelin_sensor_present 1\n"), std::string::npos) << "not live as it came";
+            } else {
+                cycle.TickWhenDue(clock, true);
+            }
+            note();
+        }
+        EXPECT_EQ(shown.join(u'\n').toStdString(), c.Shown.join(u'\n').toStdString());
+    }
+}
+
+// A hung read answered just before a tick brings its reading and one read more at once, as the ticks
+// during it asked; the next tick comes a whole interval after that read, not a moment later.
+TEST(ReadingCycleWithoutWindow, AHungReadThatAnswersBringsOneReadMoreNotABurst) {
+    InstalledClock clock;
+    LoggedCycle cycle;
+    cycle.Cycle.Filters = {"*", "*", "*", "*"};
+    cycle.Cycle.GetTempMs = 2000;
+    cycle.Plug("s1", ThermometerReport(false, 23, 8));
+    const int64_t attachedAt = clock.Steady;
+    std::vector<int64_t> readingsAt;
+    auto note = [&, seen = cycle.Shown.size()]() mutable {
+        for (; seen < cycle.Shown.size(); ++seen)
+            readingsAt.push_back(clock.Steady - attachedAt);
+    };
+    cycle.TickWhenDue(clock);
+    note();
+    cycle.Hid.Hang("s1", ScenarioStep::MaxSeconds);
+    cycle.TickWhenDue(clock, true);
+    ASSERT_TRUE(AwaitHeldRead());
+    cycle.TickWhenDue(clock, true);
+    clock.Steady = cycle.Cycle.TimerGetTemp->DueAt() - 50;
+    cycle.Hid.SetReport("s1", ThermometerReport(false, 25, 0));
+    const QDeadlineTimer deadline(10'000);
+    while (cycle.Shown.size() < 4 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    note();
+    while (cycle.Cycle.TimerGetTemp->DueAt() - attachedAt <= 10'000) {
+        cycle.TickWhenDue(clock);
+        note();
+    }
+    EXPECT_EQ(readingsAt, std::vector<int64_t>({2000, 7950, 7950, 9950}));
+    EXPECT_EQ(cycle.Hid.Find("s1")->Reads, 4);
 }
 
 // Writes down each change of the alarm's state as the outputs are told it.

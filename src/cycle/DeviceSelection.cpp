@@ -30,7 +30,7 @@ void ReadingCycle::HidDeviceControllerArrival(HidDevice* HidDev) {
     const QString vendorId = QString::number(HidDev->VendorID());
 
     ++watchChanges_;
-    readingAskedAt_.reset();
+    readingAt_.reset();
     CounterTicks = 0;
     Device = HidDev;
     LastStamp.clear();
@@ -47,7 +47,7 @@ void ReadingCycle::HidDeviceControllerRemoval(HidDevice* HidDev) {
     if (!Device || HidDev->PhysicalDeviceObjectName() != Device->PhysicalDeviceObjectName())
         return;
     ++watchChanges_;
-    readingAskedAt_.reset();
+    readingAt_.reset();
     TimerGetTemp->SetEnabled(false);
     Device->CloseFile();
     CounterTicks = 0;

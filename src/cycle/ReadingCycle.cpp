@@ -29,7 +29,7 @@ void ReadingCycle::StopCycle() {
     if (std::exchange(stopped_, true))
         return;
     ++watchChanges_;
-    readingAskedAt_.reset();
+    readingAt_.reset();
     if (Device)
         Device->CloseFile();
     // Nothing is watched or read after the end, not even at a device notice or a tick the event loop

@@ -119,10 +119,11 @@ private:
     unsigned watchChanges_ = 0;
     // The watch in which a tick fell due while a read ran: that read's return asks the next one.
     std::optional<unsigned> tickDuringReadIn_;
-    // On the cycle's clock: when the last read was asked, and when the one that gave the reading
-    // shown was (none while no reading is shown, or once it is gone).
+    // On the cycle's clock: when the last read was asked, and when the reading shown came (none while
+    // no reading is shown, or once it is gone).
     int64_t readAskedAt_ = 0;
-    std::optional<int64_t> readingAskedAt_;
+    std::optional<int64_t> readingAt_;
+    bool asking_ = false;  // within the reader's Read: an answer now came at the moment it was asked
     // cycle/Readings.cpp: one read of the watched device, and the rest of the cycle on its return.
     void ReadDevice();
     // A reading older than the limit is told gone, once, to the face and the outputs together.

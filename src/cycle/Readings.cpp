@@ -29,13 +29,13 @@ void ReadingCycle::TimerGetTempTimer(QObject*) {
     ReadDevice();
 }
 
-// Counted from the ask of the read that gave the reading, so that a reading read at one tick is gone
-// at the third tick after it, however long its read took.
+// Counted from when the reading came, so that a sensor slower than the interval is not told gone
+// between two of its answers; one that answers at its tick is gone at the third tick after it.
 void ReadingCycle::CheckReadingAge() {
     const int64_t now = Clock::Current().SteadyMs();
-    if (!readingAskedAt_ || now - *readingAskedAt_ < int64_t{ReadingAgeLimit} * GetTempMs)
+    if (!readingAt_ || now - *readingAt_ < int64_t{ReadingAgeLimit} * GetTempMs)
         return;
-    const int64_t sinceReading = now - *std::exchange(readingAskedAt_, std::nullopt);
+    const int64_t sinceReading = now - *std::exchange(readingAt_, std::nullopt);
     const QString reason = Reader->Busy()
                                ? QStringLiteral("a read hangs, no answer for %1 s").arg((now - readAskedAt_) / 1000)
                                : QStringLiteral("reads failing, no valid report for %1 s").arg(sinceReading / 1000);
@@ -46,16 +46,22 @@ void ReadingCycle::CheckReadingAge() {
 void ReadingCycle::ReadDevice() {
     const unsigned askedAt = watchChanges_;
     readAskedAt_ = Clock::Current().SteadyMs();
+    asking_ = true;
     // A device whose report is longer than the usual buffer gets a buffer of its own length, so the
     // read never writes past it.
     Reader->Read(*Device, FeatureLength, ReportBufferSize, [this, askedAt](std::vector<uint8_t> buffer) {
         if (askedAt == watchChanges_)
             Guard([this, &buffer] { ShowReport(buffer); });
-        // However many ticks came, one read follows; a tick of a watch that has ended since went with
-        // the device it was for.
+        // However many ticks came, one read follows, and it is their tick: the next comes a whole
+        // interval after it, not at once after its answer. A tick of a watch that has ended since went
+        // with the device it was for.
         if (std::exchange(tickDuringReadIn_, std::nullopt) == watchChanges_)
-            Guard([this] { ReadDevice(); });
+            Guard([this] {
+                TimerGetTemp->Restart();
+                ReadDevice();
+            });
     });
+    asking_ = false;
 }
 
 void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
@@ -65,7 +71,7 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
 
     const SensorReport report = DecodeSensorReport(Buffer);
     if (report.Kind == ReportKind::SensorAbsent) {
-        readingAskedAt_.reset();
+        readingAt_.reset();
         face_.ShowSensorAbsent();
         Tell([](CycleObserver& output) { output.SensorAbsent(); });
         return;
@@ -75,7 +81,9 @@ void ReadingCycle::ShowReport(const std::vector<uint8_t>& Buffer) {
         return;
     }
 
-    readingAskedAt_ = readAskedAt_;
+    // An answer handed over within the ask came at its tick: the few milliseconds the device took
+    // must not put off its going by a whole interval.
+    readingAt_ = asking_ ? readAskedAt_ : Clock::Current().SteadyMs();
     const Reading reading = Calibration ? Calibrated(report.Reading, *Calibration) : report.Reading;
     const AlarmState alarmBefore = Alarm ? Alarm->State() : AlarmState::Ok;
     const AlarmNotice notice = Alarm ? Alarm->Update(reading.Value, Clock::Current().SteadyMs()) : AlarmNotice::None;

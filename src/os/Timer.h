@@ -17,6 +17,9 @@ public:
     uint32_t Interval() const { return interval_; }
     void SetInterval(uint32_t interval);
 
+    // The next tick a whole interval from now, as after a tick.
+    void Restart();
+
     std::function<void()> OnTimer;
 
     // The steady-clock millisecond at which the next tick is due; -1 while the timer cannot tick.
@@ -25,7 +28,6 @@ public:
     void CheckDue();
 
 private:
-    void Restart();
     void Arm();
 
     bool enabled_;
