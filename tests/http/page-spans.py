@@ -2,8 +2,9 @@
 korvelind that read the history generated_history.py made at NOW and reads nothing itself. In a wide
 window each span link draws from now less the span to now: time labels in the local zone's Russian
 dates, temperature labels, the gap, the lowest, highest and mean reading; an hour without readings
-says so. On a phone nothing scrolls sideways and the caption stays on one line. Prints how long the
-30-day and the 400-day spans took from asking to drawn.
+says so. On a phone every span has at least three time labels, none overlapping, nothing scrolls
+sideways and the caption stays on one line. Prints how long the 30-day and the 400-day spans took
+from asking to drawn.
     /usr/bin/python3 page-spans.py DEVTOOLS_PORT URL NOW
 """
 import json
@@ -21,6 +22,9 @@ failures = []
 
 # ICU's short Russian months, as the page shows them without their dot.
 MONTHS = ["янв", "февр", "мар", "апр", "мая", "июн", "июл", "авг", "сент", "окт", "нояб", "дек"]
+
+# Spans the page has no link to, labelled with months.
+BY_MONTH = ["#365d", "#400d"]
 
 # What the chart drew, from its attributes and texts.
 DRAWN = """(() => {
@@ -62,7 +66,7 @@ def choose(hash_):
     tab.evaluate("delete document.getElementById('span-chart').dataset.to")
     link = f"document.querySelector('#spans a[href=\"{hash_}\"]')"
     if not tab.evaluate(f"!!{link}"):
-        check(hash_ == "#400d", f"no link to {hash_}")
+        check(hash_ in BY_MONTH, f"no link to {hash_}")
         tab.evaluate(f"location.hash = '{hash_}'")
     else:
         tab.evaluate(f"{link}.click()")
@@ -105,6 +109,11 @@ def check_time_labels(name, drawn):
         else:
             expected = {clock}
         check(text in expected, f"{name}: the label at {t} reads {text!r}, not one of {sorted(expected)}")
+    check_time_labels_apart(name, drawn)
+
+
+def check_time_labels_apart(name, drawn):
+    times = drawn["times"]
     edges = [edge for _, _, edge in times]
     check(all(a[1] < b[0] for a, b in zip(edges, edges[1:])) and edges[0][0] >= 0 and edges[-1][1] <= drawn["width"],
           f"{name}: time labels overlap or leave the chart: {times}")
@@ -181,13 +190,15 @@ PHONE = """JSON.stringify({
   caption: document.getElementById('caption').textContent,
   linkLines: [...document.querySelectorAll('#spans a')].map((a) => a.getClientRects().length),
 })"""
-for name in ["#", "#24h", "#7d"]:
+# Every span keeps a few labels at a phone's width, a year's too (its six-month step gives two).
+for name in ["#", "#1h", "#24h", "#7d", "#30d", *BY_MONTH]:
     if name == "#":
         tab.evaluate("document.querySelector('#spans a[href=\"#\"]').click()")
         wait_for("!document.getElementById('live').hidden", 5, "the live chart was not shown again")
     else:
         drawn = choose(name)
-        check_time_labels("phone " + name, drawn)
+        if check(len(drawn["times"]) >= 3, f"phone {name}: only the time labels {drawn['times']}"):
+            (check_time_labels_apart if name in BY_MONTH else check_time_labels)("phone " + name, drawn)
     phone = json.loads(tab.evaluate(PHONE))
     check(phone["wide"] <= phone["inner"] and phone["captionLines"] == 1 and set(phone["linkLines"]) == {1},
           f"phone {name}: {phone}")

@@ -2,8 +2,9 @@
 # The page's spans in a real browser (headless chromium) over a 400-day history file korvelind read
 # at its start, with no thermometer of its own: each span link's time and temperature labels, its
 # lowest, highest and mean reading, the day without lines shown as a gap and an hour without
-# readings said so; a phone's width scrolls nothing sideways. The page still needs nothing from
-# elsewhere. Prints how long the 30-day and 400-day spans took to draw.
+# readings said so; at a phone's width every span keeps a few time labels apart and nothing
+# scrolls sideways. The page still needs nothing from elsewhere. Prints how long the 30-day and
+# 400-day spans took to draw.
 # shellcheck source=tests/http/lib.sh
 source "$(dirname "$0")/lib.sh"
 service_begin

@@ -82,9 +82,34 @@ const timeSteps = [
   hoursStep(12), daysStep(1), daysStep(2), daysStep(5), daysStep(7), monthsStep(1), monthsStep(3), monthsStep(6),
 ];
 
-// At most `most` ticks from `from` to `to` (seconds since 1970), each {t, text}.
-function timeTicks(from, to, most) {
-  const step = timeSteps.find((s) => (to - from) / s.seconds <= most) || timeSteps[timeSteps.length - 1];
+// Only ever fallbacks for a narrow chart, so that a wide chart keeps the steps it has always had.
+const fallbackSteps = [daysStep(3), daysStep(14), monthsStep(4)];
+
+// Ticks from `from` to `to` (seconds since 1970), each {t, text}: at most `most` of them, unless that
+// leaves fewer than three labels (on a narrow chart, a month's span gets one month label, a year's two
+// half-year labels). Then finer steps are tried, coarsest first, as long as `fit(ticks)` says their
+// labels stand apart.
+function timeTicks(from, to, most, fit) {
+  const chosen = timeSteps.find((s) => (to - from) / s.seconds <= most) || timeSteps[timeSteps.length - 1];
+  let ticks = stepTicks(chosen, from, to);
+  const finer = [...fallbackSteps, ...timeSteps].filter((s) => s.seconds < chosen.seconds);
+  finer.sort((a, b) => b.seconds - a.seconds);
+  for (const step of finer) {
+    if (ticks.length >= 3) {
+      break;
+    }
+    const denser = stepTicks(step, from, to);
+    if (!fit(denser)) {
+      break;
+    }
+    if (denser.length > ticks.length) {
+      ticks = denser;
+    }
+  }
+  return ticks;
+}
+
+function stepTicks(step, from, to) {
   const date = new Date(from * 1000);
   step.floor(date);
   while (date.getTime() < from * 1000) {
@@ -167,6 +192,29 @@ function svgElement(parent, name, attributes, text) {
   return element;
 }
 
+// A label at either end is moved inwards rather than cut by the chart's edge. Gives the room it takes.
+function placeTimeLabel(label, at, width) {
+  const half = label.getComputedTextLength() / 2 + 2;
+  const middle = Math.min(Math.max(at, half), width - half);
+  label.setAttribute("x", middle);
+  return [middle - half, middle + half];
+}
+
+// Whether the ticks' labels, placed as drawn, keep a clear space between each other.
+function timeLabelsFit(axis, ticks, x, width) {
+  const probe = svgElement(axis, "text", {});
+  let fit = true;
+  let previousEnd = -Infinity;
+  for (const tick of ticks) {
+    probe.textContent = tick.text;
+    const [start, end] = placeTimeLabel(probe, x(tick.t), width);
+    fit = fit && start >= previousEnd + 8;
+    previousEnd = end;
+  }
+  probe.remove();
+  return fit;
+}
+
 function showStats(points, loading) {
   const stats = document.getElementById("span-stats");
   stats.replaceChildren();
@@ -214,12 +262,11 @@ function drawSpan({ answer, from, to }) {
   }
 
   const timeAxis = svgElement(svg, "g", { class: "axis time-axis" });
-  for (const tick of timeTicks(from, to, Math.max(2, Math.floor((right - left) / 70)))) {
+  const fit = (ticks) => timeLabelsFit(timeAxis, ticks, x, width);
+  for (const tick of timeTicks(from, to, Math.max(2, Math.floor((right - left) / 70)), fit)) {
     svgElement(timeAxis, "line", { class: "grid", x1: x(tick.t), x2: x(tick.t), y1: top, y2: bottom });
-    const label = svgElement(timeAxis, "text", { x: x(tick.t), y: bottom + 18, "data-t": tick.t }, tick.text);
-    // A label at either end is moved inwards rather than cut by the chart's edge.
-    const half = label.getComputedTextLength() / 2 + 2;
-    label.setAttribute("x", Math.min(Math.max(x(tick.t), half), width - half));
+    const label = svgElement(timeAxis, "text", { y: bottom + 18, "data-t": tick.t }, tick.text);
+    placeTimeLabel(label, x(tick.t), width);
   }
 
   if (points.length > 0) {
