@@ -380,6 +380,70 @@ TEST_F(ChartDrawing, DrawsTheLineTwoPixelsWideInBlueAlsoWhenZoomedFarBetweenTwoP
     EXPECT_GE(BlueRowsAt(chart.grab().toImage(), Area().center().x()), 2);
 }
 
+// The rows painted in one colour in a pixel column of the plot area, frame included.
+struct Rows {
+    int Top = INT_MAX, Bottom = INT_MIN;
+};
+
+Rows RowsIn(const QImage& picture, const QRect& area, int column, QColor colour) {
+    Rows rows;
+    for (int row = area.top(); row <= area.bottom(); ++row)
+        if (picture.pixel(column, row) == colour.rgb()) {
+            rows.Top = std::min(rows.Top, row);
+            rows.Bottom = std::max(rows.Bottom, row);
+        }
+    return rows;
+}
+
+// A run's last thirty readings two seconds apart, from 20 to 23, a day before this run's first: a
+// day or more on the axis puts them all into one pixel column, which the lighter line paints
+// from the lowest to the highest, be it the plot's first column (the frame's), its last or one
+// inside: its rows' centres reach to within a pixel of both values (a tick on the frame may hide
+// the pen's outermost row there).
+TEST(ChartEarlierLine, ReadingsInOnePixelColumnPaintItFromTheirLowestToTheirHighest) {
+    constexpr double DayBefore = -86400;
+    std::vector<ChartPoint> lastReadings;
+    for (int i = 0; i < 30; ++i)
+        lastReadings.push_back({DayBefore - 58 + 2 * i, static_cast<float>(20 + 3.0 * i / 29)});
+    std::vector<ChartPoint> dayBeforeThem{{2 * DayBefore, 21.5}};
+    dayBeforeThem.insert(dayBeforeThem.end(), lastReadings.begin(), lastReadings.end());
+    const struct {
+        const char* Name;
+        int Width;
+        std::vector<ChartPoint> Earlier;
+        bool ThisRun;         // readings at 0 to 60 s
+        double PixelsInside;  // the axis widened to the left by this much
+    } cases[] = {
+        {"the first column, at the window's first size", 262, lastReadings, true, 0},
+        {"the first column, wide", 900, lastReadings, true, 0},
+        {"a little inside the frame", 262, lastReadings, true, 3},
+        {"a little inside the frame, wide", 900, lastReadings, true, 3},
+        {"the last column, before this run's first reading", 262, dayBeforeThem, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Chart chart;
+        chart.resize(c.Width, 200);
+        chart.show();
+        chart.ShowEarlier(c.Earlier);
+        for (int second = 0; c.ThisRun && second <= 60; second += 2)
+            chart.Series1()->AddXY(second, 21.5f);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        const QRect area = chart.axisRect()->rect();
+        const QCPRange keys = chart.xAxis->range();
+        chart.xAxis->setRange(keys.lower - c.PixelsInside * keys.size() / area.width(), keys.upper);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+
+        const QImage picture = chart.grab().toImage();
+        // The pixel column whose pen reaches from half a pixel before the first reading to over a pixel
+        // after it; at the right end, the frame's.
+        const int column = std::min(qRound(chart.xAxis->coordToPixel(lastReadings.front().X)), area.right());
+        const Rows rows = RowsIn(picture, area, column, chart.Earlier()->pen().color());
+        EXPECT_LE(rows.Top + 0.5, chart.yAxis->coordToPixel(23) + 1) << "column " << column;
+        EXPECT_GE(rows.Bottom + 0.5, chart.yAxis->coordToPixel(20) - 1) << "column " << column;
+    }
+}
+
 using ChartMouse = ChartView;
 
 TEST_F(ChartMouse, LeftDragTowardsLowerRightZoomsAnyOtherDirectionRestoresShortDragsDoNothing) {

@@ -78,6 +78,9 @@ Chart::Chart(QWidget* parent)
     frame->setClipToAxisRect(false);
     frame->setPen(QPen(Qt::black, 1));
     frame->setAntialiased(false);
+    // Below both lines (the earlier one's layer lies under "main"), so that readings on the plot's
+    // first or last pixel column, such as a run's last ones a day back, show on the frame's pixels.
+    frame->setLayer(QStringLiteral("grid"));
     // On the plot area's outermost pixels, so its bottom edge is the horizontal axis line.
     connect(this, &QCustomPlot::afterLayout, frame, [this, frame] {
         const QRect area = axisRect()->rect();
