@@ -57,8 +57,16 @@ damaged=0
 lines=$(take KORVELIN.csv && wc -l 2> /dev/null < "$files/KORVELIN.csv" || echo 0)
 for ((cut = 1; cut <= cuts; cut++)); do
   [[ ! -e $files/KORVELIN.csv ]] || mv "$files/KORVELIN.csv" "$files/before.csv"
-  status=0
-  "$here/boot.sh" --cut-within 6000 300 "$image" "$tree" "$initramfs" "$accel" power-cut > "$files/boot" 2>&1 || status=$?
+  for attempt in 1 2; do
+    status=0
+    "$here/boot.sh" --cut-within 6000 300 "$image" "$tree" "$initramfs" "$accel" power-cut > "$files/boot" 2>&1 || status=$?
+    # A machine the emulator left stuck in its own kernel (a soft lockup, a stalled RCU) ran out of
+    # time whatever the service did; killed, it was one more power cut. It is booted once more.
+    if ((attempt == 2 || status != 124)) || ! grep -qE 'soft lockup|rcu_preempt self-detected stall' "$files/boot"; then
+      break
+    fi
+    echo "cuts: the boot for cut $cut hung in the guest's kernel; booted again" >&2
+  done
   if ((status != 0)) || ! grep -q '^boot: the power cut' "$files/boot"; then
     echo "cuts: the boot for cut $cut failed (status $status):" >&2
     cat "$files/boot" >&2
